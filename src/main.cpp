@@ -1,0 +1,24 @@
+#include <array>
+
+#include "byte_stream.h"
+#include "console.h"
+#include "reading_input.h"
+#include "result_line.h"
+#include "summary.h"
+
+int main()
+{
+    fivesum::console::StandardInput standard_input;
+    std::array<unsigned char, 128 * 1024> block;
+    fivesum::ByteStream stream(standard_input, block);
+    fivesum::ReadingInput input(stream);
+
+    fivesum::Readings readings{};
+    for (float& reading : readings) {
+        input.read_into(reading);
+    }
+    const fivesum::Summary summary = fivesum::summarise(readings);
+    fivesum::console::write_standard_output(fivesum::result_line(summary).view());
+    fivesum::console::pause();
+    return 0;
+}

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <array>
+
+namespace fivesum {
+
+using Readings = std::array<float, 5>;
+
+struct Summary {
+    float mean;
+    float half_width;  // 2.78 times the sample standard deviation
+};
+
+// Every step in single precision and in the readings' order, so that the
+// result is the same bit for bit on every platform; only the scaling by 2.78
+// passes through double precision.
+Summary summarise(const Readings& readings);
+
+}  // namespace fivesum

@@ -1,0 +1,201 @@
+#include "reading_input.h"
+#include "summary.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cstdint>
+#include <limits>
+#include <string>
+#include <vector>
+
+namespace fivesum {
+namespace {
+
+constexpr float largest = std::numeric_limits<float>::max();
+
+struct ReadingCase {
+    std::string input;
+    Readings expected;
+    bool open_after;  // whether a sixth reading could still take bytes
+};
+
+std::string repeated(std::size_t count, char c)
+{
+    return std::string(count, c);
+}
+
+// The exact decimal midpoints where rounding changes direction.
+const std::string one_and_half_ulp = "1.000000059604644775390625";           // 1 + 2^-24
+const std::string one_and_three_half_ulps = "1.000000178813934326171875";    // 1 + 3 * 2^-24
+const std::string half_smallest_subnormal =  // 2^-150, times 10^46
+    "7.00649232162408535461864791644958065640130970938257885878534141944895541342930300743319094181060791015625";
+const std::string below_smallest_normal =  // 2^-126 - 2^-150, between the largest subnormal and the smallest normal
+    "1.1754942807573642917278829910357665133228589927589904276829631184250030649651730385585324256680905818939208984375";
+const std::string longest_midpoint =  // (2^25 - 1) * 2^-150, with all its 113 significant digits, times 10^38
+    "2.3509886315796517996966195282580121911415245495310779491917148247034203244199002114100949256680905818939208984375";
+const std::string overflow_bound = "340282356779733661637539395458142568448";  // 2^128 - 2^103
+
+std::vector<ReadingCase> reading_cases()
+{
+    return {
+        // Separators, and where one number ends and the next begins.
+        {"1 2 3 4 5", {1, 2, 3, 4, 5}, false},
+        {"1 2 3 4 5 6", {1, 2, 3, 4, 5}, true},
+        {"\t1\n2\v3\f4\r5 ", {1, 2, 3, 4, 5}, true},
+        {"1-2", {1, -2, 0, 0, 0}, false},
+        {"1.5.3", {1.5F, 0.3F, 0, 0, 0}, false},
+        {"+1 .5 2. -.5 1e1", {1, 0.5F, 2, -0.5F, 10}, false},
+        {"1E+1 1e-1 1e01", {10, 0.1F, 10, 0, 0}, false},
+        {"", {0, 0, 0, 0, 0}, false},
+        {"   \n ", {0, 0, 0, 0, 0}, false},
+        // Failures store positive zero and close the input.
+        {"1 2 x 4 5", {1, 2, 0, 0, 0}, false},
+        {"1,5 2", {1, 0, 0, 0, 0}, false},
+        {"0x10 1", {0, 0, 0, 0, 0}, false},
+        {"5 inf 1", {5, 0, 0, 0, 0}, false},
+        {"5 nan 1", {5, 0, 0, 0, 0}, false},
+        {"5 1e 2", {5, 0, 0, 0, 0}, false},
+        {"5 1e+ 2", {5, 0, 0, 0, 0}, false},
+        {"5 1e-", {5, 0, 0, 0, 0}, false},
+        {"5 - 2", {5, 0, 0, 0, 0}, false},
+        {"5 + 2", {5, 0, 0, 0, 0}, false},
+        {"5 . 2", {5, 0, 0, 0, 0}, false},
+        {"5 -. 2", {5, 0, 0, 0, 0}, false},
+        {"5 e5 2", {5, 0, 0, 0, 0}, false},
+        {"5 \x85 2", {5, 0, 0, 0, 0}, false},
+        {"5 \xA0 2", {5, 0, 0, 0, 0}, false},
+        {std::string("5 \0 2", 5), {5, 0, 0, 0, 0}, false},
+        // Signed zeros and underflow.
+        {"-0 -0.0 -0e5 0", {-0.0F, -0.0F, -0.0F, 0, 0}, false},
+        {"-0 -0 -0 -0 -", {-0.0F, -0.0F, -0.0F, -0.0F, 0}, false},
+        {"1e-50 -1e-50 1", {0, -0.0F, 1, 0, 0}, false},
+        {"1e-40 ", {1e-40F, 0, 0, 0, 0}, false},
+        {std::string("1.4e-45 ") + half_smallest_subnormal + "e-46 -" + half_smallest_subnormal + "1e-46", {0x1p-149F, 0, -0x1p-149F, 0, 0}, false},
+        {below_smallest_normal + "e-38 " + below_smallest_normal.substr(0, 113) + "4e-38", {0x1p-126F, 0x1.fffffcp-127F, 0, 0, 0}, false},
+        {longest_midpoint + "e-38 " + longest_midpoint.substr(0, 113) + "4e-38 " + longest_midpoint + repeated(40, '0') + "1e-38",
+         {0x1p-125F, 0x1.fffffep-126F, 0x1p-125F, 0, 0}, false},
+        // Exact ties go to the even neighbour, anything beyond them away from it.
+        {one_and_half_ulp + " " + one_and_three_half_ulps + " " + one_and_half_ulp + "1 " + one_and_three_half_ulps.substr(0, 25) + "4",
+         {1, 1 + 0x1p-22F, 1 + 0x1p-23F, 1 + 0x1p-23F, 0}, false},
+        {one_and_half_ulp + repeated(100000, '0') + " " + one_and_half_ulp + repeated(100000, '0') + "1",
+         {1, 1 + 0x1p-23F, 0, 0, 0}, false},
+        // The overflow bound: above the largest value stays open, at the bound closes.
+        {"3.4028235e38 -3.4028235e38 5", {largest, -largest, 5, 0, 0}, false},
+        {"340282356779733661637539395458142568447 -340282356779733661637539395458142568447.9 1",
+         {largest, -largest, 1, 0, 0}, false},
+        {overflow_bound + " 1", {largest, 0, 0, 0, 0}, false},
+        {std::string("-") + overflow_bound + " 1", {-largest, 0, 0, 0, 0}, false},
+        {"1e39 1", {largest, 0, 0, 0, 0}, false},
+        {"-3.5e38 1", {-largest, 0, 0, 0, 0}, false},
+        // Lengths that no fixed buffer holds.
+        {std::string("0.") + repeated(1'000'000, '3') + " 1", {1.0F / 3, 1, 0, 0, 0}, false},
+        {repeated(1'000'000, '9') + "e-999994 1", {1e6F, 1, 0, 0, 0}, false},
+        {std::string("1") + repeated(5000, '0') + "e-5000 " + repeated(5000, '0') + "1.5 0." + repeated(5000, '0') + "15e5001",
+         {1, 1.5F, 1.5F, 0, 0}, false},
+        {"1e000000000000000000000000000001 1e-999999999999999999999999999999 1", {10, 0, 1, 0, 0}, false},
+        {"1e+999999999999999999999999999999 1", {largest, 0, 0, 0, 0}, false},
+        {"0e999999999999999999999999999999 -0e999999999999999999999999999999 1", {0, -0.0F, 1, 0, 0}, false},
+        {std::string("0.") + repeated(100'000, '0') + "1e100039 1", {1e38F, 1, 0, 0, 0}, false},
+    };
+}
+
+std::string describe(const ReadingCase& row)
+{
+    return row.input.size() <= 80 ? row.input : row.input.substr(0, 60) + "... (" + std::to_string(row.input.size()) + " bytes)";
+}
+
+struct Outcome {
+    Readings readings{};
+    bool open_after = false;
+
+    friend bool operator==(const Outcome& a, const Outcome& b)
+    {
+        return std::bit_cast<std::array<std::uint32_t, 5>>(a.readings) == std::bit_cast<std::array<std::uint32_t, 5>>(b.readings)
+            && a.open_after == b.open_after;
+    }
+    friend std::ostream& operator<<(std::ostream& out, const Outcome& outcome)
+    {
+        for (const float reading : outcome.readings) {
+            out << std::hexfloat << reading << ' ';
+        }
+        return out << (outcome.open_after ? "open" : "closed");
+    }
+};
+
+Outcome read_five(ByteStream& stream)
+{
+    ReadingInput input(stream);
+    Outcome outcome;
+    for (float& reading : outcome.readings) {
+        input.read_into(reading);
+    }
+    outcome.open_after = input.is_open();
+    return outcome;
+}
+
+TEST(ReadingInput, ReadsEachCaseFromMemory)
+{
+    for (const ReadingCase& row : reading_cases()) {
+        ByteStream stream(std::span(reinterpret_cast<const unsigned char*>(row.input.data()), row.input.size()));
+        EXPECT_EQ(read_five(stream), (Outcome{row.expected, row.open_after})) << describe(row);
+    }
+}
+
+// Delivers at most `chunk` bytes a read, so numbers straddle every block edge.
+class TrickleSource final : public ByteSource {
+public:
+    TrickleSource(const std::string& bytes, std::size_t chunk) : bytes_(bytes), chunk_(chunk) {}
+
+    std::size_t read(std::span<unsigned char> buffer) override
+    {
+        const std::size_t count = std::min({chunk_, buffer.size(), bytes_.size() - offset_});
+        std::copy_n(bytes_.begin() + static_cast<std::ptrdiff_t>(offset_), count, buffer.begin());
+        offset_ += count;
+        ++reads_;
+        return count;
+    }
+
+    std::size_t reads() const { return reads_; }
+
+private:
+    const std::string& bytes_;
+    std::size_t chunk_;
+    std::size_t offset_ = 0;
+    std::size_t reads_ = 0;
+};
+
+TEST(ReadingInput, ReadsEachCaseAcrossBlockEdges)
+{
+    for (const std::size_t chunk : {1, 3, 7, 64}) {
+        for (const ReadingCase& row : reading_cases()) {
+            TrickleSource source(row.input, chunk);
+            std::array<unsigned char, 16> buffer{};
+            ByteStream stream(source, buffer);
+            EXPECT_EQ(read_five(stream), (Outcome{row.expected, row.open_after})) << describe(row) << " in chunks of " << chunk;
+        }
+    }
+}
+
+TEST(ReadingInput, LeavesTheRestUnreadAndStopsReadingOnceClosed)
+{
+    // The fifth number ends at the byte after it; nothing further is asked for.
+    const std::string input = std::string("1 2 3 4 5 ") + repeated(1000, '6');
+    TrickleSource source(input, 1);
+    std::array<unsigned char, 1> buffer{};
+    ByteStream stream(source, buffer);
+    read_five(stream);
+    EXPECT_EQ(source.reads(), 10U);
+
+    // After the end, no more reads: a terminal would wait for each one.
+    const std::string short_input = "7";
+    TrickleSource ended(short_input, 1);
+    ByteStream ended_stream(ended, buffer);
+    EXPECT_EQ(read_five(ended_stream), (Outcome{{7, 0, 0, 0, 0}, false}));
+    EXPECT_EQ(ended.reads(), 2U);
+}
+
+}  // namespace
+}  // namespace fivesum
