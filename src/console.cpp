@@ -112,9 +112,6 @@ void pause()
     if (isatty(STDIN_FILENO) == 0 || tcgetattr(STDIN_FILENO, &settings_found) != 0) {
         return;
     }
-    const int terminal = open_terminal_for_writing();
-    write_all(terminal, "Press any key to continue . . . ");
-
     struct sigaction previous[std::size(ending_signals)] = {};
     struct sigaction restoring = {};
     restoring.sa_handler = restore_terminal_and_end;
@@ -132,6 +129,9 @@ void pause()
     one_key.c_cc[VMIN] = 1;
     one_key.c_cc[VTIME] = 0;
     tcsetattr(STDIN_FILENO, TCSANOW, &one_key);
+    // Only now the prompt: a key pressed as soon as it shows is neither echoed nor lost.
+    const int terminal = open_terminal_for_writing();
+    write_all(terminal, "Press any key to continue . . . ");
     unsigned char key = 0;
     while (::read(STDIN_FILENO, &key, 1) < 0 && errno == EINTR) {
     }
