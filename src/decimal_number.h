@@ -35,6 +35,11 @@ public:
             return;
         }
         if (pending_zeros_ >= static_cast<std::int64_t>(kept_digits - count_)) {
+            // This digit lies beyond the kept ones: the zeros before it fill
+            // them up, so that the mark of a dropped tail follows the last one.
+            for (; count_ < kept_digits; --pending_zeros_) {
+                digits_[count_++] = 0;
+            }
             truncated_ = true;
             return;
         }

@@ -1,6 +1,7 @@
 #include "reading_input.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstring>
 
@@ -38,7 +39,18 @@ constexpr std::uint64_t every_byte(unsigned char byte)
 
 std::size_t zero_run(std::span<const unsigned char> bytes)
 {
+    // Long runs go a block at a time through memcmp, which the C library does
+    // with the widest vector instructions the processor has, so that scanning
+    // costs little next to reading the bytes in.
+    static constexpr std::array<unsigned char, 256> zeros = [] {
+        std::array<unsigned char, 256> block{};
+        block.fill('0');
+        return block;
+    }();
     std::size_t length = 0;
+    for (; length + zeros.size() <= bytes.size() && std::memcmp(bytes.data() + length, zeros.data(), zeros.size()) == 0;
+         length += zeros.size()) {
+    }
     for (; length + 8 <= bytes.size() && load_word(bytes.data() + length) == every_byte('0'); length += 8) {
     }
     for (; length < bytes.size() && bytes[length] == '0'; ++length) {

@@ -99,6 +99,9 @@ std::vector<ReadingCase> reading_cases()
         {"1e+999999999999999999999999999999 1", {largest, 0, 0, 0, 0}, false},
         {"0e999999999999999999999999999999 -0e999999999999999999999999999999 1", {0, -0.0F, 1, 0, 0}, false},
         {std::string("0.") + repeated(100'000, '0') + "1e100039 1", {1e38F, 1, 0, 0, 0}, false},
+        // A nonzero digit beyond the kept ones, after a run of zeros, only marks a tail.
+        {std::string("1.") + repeated(200, '0') + "8 1" + repeated(200, '0') + "8e-201 1" + repeated(40, '0') + "." + repeated(80, '0') + "7e-40 1",
+         {1, 1, 1, 1, 0}, false},
     };
 }
 

@@ -1,0 +1,394 @@
+// Compares the program's own number reader and writer with the C library's
+// conversions, which are exact on this machine, over every single-precision
+// value or a sample spread across them.
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <bit>
+#include <chrono>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+#include "byte_stream.h"
+#include "decimal_spellings.h"
+#include "number_writer.h"
+#include "progress_bar.h"
+#include "reading_input.h"
+#include "value_sweep.h"
+
+namespace fivesum::check {
+namespace {
+
+std::string describe_float(std::uint32_t bits)
+{
+    char text[64];
+    std::snprintf(text, sizeof text, "%a (bits 0x%08x)", static_cast<double>(std::bit_cast<float>(bits)), bits);
+    return text;
+}
+
+struct Mismatch {
+    std::uint64_t index;  // the value's place in the sweep, to keep the first ones
+    std::string input;
+    std::string expected;
+    std::string got;
+};
+
+// The first mismatches in sweep order, whichever thread finds them.
+class MismatchLog {
+public:
+    static constexpr std::size_t kept = 10;
+
+    void record(Mismatch mismatch)
+    {
+        const std::lock_guard lock(mutex_);
+        if (first_.size() == kept && first_.back().index <= mismatch.index) {
+            return;
+        }
+        const auto place = std::upper_bound(first_.begin(), first_.end(), mismatch.index,
+                                            [](std::uint64_t index, const Mismatch& m) { return index < m.index; });
+        first_.insert(place, std::move(mismatch));
+        if (first_.size() > kept) {
+            first_.pop_back();
+        }
+    }
+
+    const std::vector<Mismatch>& first() const { return first_; }
+
+private:
+    std::mutex mutex_;
+    std::vector<Mismatch> first_;
+};
+
+struct Tally {
+    std::uint64_t checked = 0;
+    std::uint64_t mismatched = 0;
+};
+
+// --- The writer: every value that is not a NaN, both exponent widths. ---
+
+// glibc writes at least two exponent digits; the program's default is three.
+std::string_view widen_exponent(const char* text, std::size_t length, char* out)
+{
+    const void* e = std::memchr(text, 'e', length);
+    if (e == nullptr) {
+        return {text, length};
+    }
+    const auto digits_start = static_cast<std::size_t>(static_cast<const char*>(e) - text) + 2;  // past "e+"
+    std::size_t size = 0;
+    std::memcpy(out, text, digits_start);
+    size = digits_start;
+    for (std::size_t digits = length - digits_start; digits < 3; ++digits) {
+        out[size++] = '0';
+    }
+    std::memcpy(out + size, text + digits_start, length - digits_start);
+    return {out, size + length - digits_start};
+}
+
+Tally check_writer(std::uint32_t bits, std::uint64_t index, MismatchLog& log)
+{
+    const float value = std::bit_cast<float>(bits);
+    if (std::isnan(value)) {
+        return {};
+    }
+    char two_digit[32];
+    const auto length = static_cast<std::size_t>(std::snprintf(two_digit, sizeof two_digit, "%.6g", static_cast<double>(value)));
+    char widened[32];
+    const std::string_view three_digit = widen_exponent(two_digit, length, widened);
+    bool mismatched = false;
+    for (const int exponent_digits : {2, 3}) {
+        const NumberText written = write_number(value, exponent_digits);
+        const std::string_view expected = exponent_digits == 2 ? std::string_view(two_digit, length) : three_digit;
+        if (written.view() != expected) {
+            mismatched = true;
+            log.record({index, describe_float(bits) + " with at least " + std::to_string(exponent_digits) + " exponent digits",
+                        std::string(expected), std::string(written.view())});
+        }
+    }
+    return {1, mismatched ? 1U : 0U};
+}
+
+// --- The reader: every finite magnitude, each with both signs. ---
+
+struct Reading {
+    std::uint32_t bits;
+    bool open;  // whether the input could still give another reading
+
+    friend bool operator==(const Reading&, const Reading&) = default;
+};
+
+std::string describe(const Reading& reading)
+{
+    return describe_float(reading.bits) + (reading.open ? ", input open" : ", input closed");
+}
+
+Reading read_with_program(const char* text, std::size_t length)
+{
+    ByteStream stream(std::span(reinterpret_cast<const unsigned char*>(text), length));
+    ReadingInput input(stream);
+    float reading = std::numeric_limits<float>::quiet_NaN();
+    input.read_into(reading);
+    return {std::bit_cast<std::uint32_t>(reading), input.is_open()};
+}
+
+// What the program must make of `text`: strtof's value, except that where
+// strtof overflows to infinity the program keeps the largest finite value
+// and closes the input.
+Reading expected_reading(const char* text, std::size_t length, bool& whole)
+{
+    char* end = nullptr;
+    const float value = std::strtof(text, &end);
+    whole = end == text + length;
+    if (std::isinf(value)) {
+        return {std::bit_cast<std::uint32_t>(std::copysign(std::numeric_limits<float>::max(), value)), false};
+    }
+    return {std::bit_cast<std::uint32_t>(value), true};
+}
+
+// One text buffer per thread, reused for every spelling: a byte in front for
+// the minus sign, and the spelling followed by a space so that the reading
+// ends on a separator and leaves the input open.
+class ReaderCheck {
+public:
+    explicit ReaderCheck(MismatchLog& log) : log_(log) {}
+
+    Tally check(std::uint32_t magnitude_bits, std::uint64_t index)
+    {
+        const float magnitude = std::bit_cast<float>(magnitude_bits);
+        if (!std::isfinite(magnitude)) {
+            return {};
+        }
+        index_ = index;
+        mismatched_ = {};
+
+        // Every value, of either sign, in its shortest spelling.
+        const std::size_t shortest = write_shortest(spelling(), capacity, magnitude);
+        std::memcpy(shortest_.data(), spelling(), shortest + 1);
+        compare(shortest, Signs::both);
+
+        // The spellings around it, with one sign: reading them all with both
+        // would double the run for a sign the reader applies in one place,
+        // after the digits. The sign follows the second-lowest bit, so that
+        // each sign meets midpoints that round down and ones that round up.
+        const Signs sign = (magnitude_bits & 2) != 0 ? Signs::negative : Signs::positive;
+        compare(write_padded(spelling(), shortest_.data(), shortest, padding_zeros, false), sign);
+        compare(write_padded(spelling(), shortest_.data(), shortest, padding_zeros, true), sign);
+
+        // The midpoint to the next magnitude up, exactly and just either
+        // side; the one below is the previous magnitude's.
+        const std::size_t midpoint = midpoint_above(magnitude_bits);
+        std::memcpy(spelling(), midpoint_.data(), midpoint + 1);
+        compare(midpoint, sign);
+        compare(write_nudged(spelling(), midpoint_.data(), midpoint, true), sign);
+        compare(write_nudged(spelling(), midpoint_.data(), midpoint, false), sign);
+
+        return {2, static_cast<std::uint64_t>(mismatched_[0]) + mismatched_[1]};
+    }
+
+private:
+    static constexpr std::size_t capacity = 1024;
+    static constexpr std::size_t padding_zeros = 300;
+
+    char* spelling() { return buffer_.data() + 1; }
+
+    // The midpoint above the magnitude, into midpoint_: from the previous
+    // one while the sweep walks a binade one magnitude at a time, and now and
+    // then compared with printf's own digits.
+    std::size_t midpoint_above(std::uint32_t magnitude_bits)
+    {
+        const float magnitude = std::bit_cast<float>(magnitude_bits);
+        if (previous_bits_ && magnitude_bits == *previous_bits_ + 1 && (magnitude_bits >> 23) == (*previous_bits_ >> 23)) {
+            midpoints_.advance();
+        } else {
+            midpoints_.start(magnitude);
+        }
+        previous_bits_ = magnitude_bits;
+        const std::size_t length = midpoints_.write(midpoint_.data());
+        if ((magnitude_bits & 255) == 255) {
+            std::array<char, 256> printed{};
+            write_midpoint_above(printed.data(), printed.size(), magnitude);
+            if (std::string_view(printed.data()) != std::string_view(midpoint_.data(), length)) {
+                mismatched_[0] = true;
+                log_.record({index_, "the midpoint above " + describe_float(magnitude_bits) + " (the check's own sums)",
+                             printed.data(), midpoint_.data()});
+            }
+        }
+        return length;
+    }
+
+    enum class Signs { positive, negative, both };
+
+    // Reads the spelling now in the buffer with the given signs, and compares
+    // with strtof on the same bytes.
+    void compare(std::size_t length, Signs signs)
+    {
+        char* const text = spelling();
+        text[length] = ' ';
+        text[length + 1] = '\0';
+        buffer_[0] = '-';
+        for (const bool negative : {false, true}) {
+            if (signs != Signs::both && (signs == Signs::negative) != negative) {
+                continue;
+            }
+            const char* const input = negative ? buffer_.data() : text;
+            const std::size_t input_length = length + (negative ? 1 : 0);
+            bool whole = false;
+            const Reading expected = expected_reading(input, input_length, whole);
+            const Reading got = read_with_program(input, input_length + 1);
+            if (!whole || got != expected) {
+                mismatched_[negative ? 1 : 0] = true;
+                std::string quoted(1, '"');
+                quoted.append(input, input_length).append(" \"");
+                log_.record({index_, std::move(quoted), whole ? describe(expected) : "(strtof did not take the whole spelling)",
+                             describe(got)});
+            }
+        }
+    }
+
+    MismatchLog& log_;
+    std::uint64_t index_ = 0;
+    std::array<bool, 2> mismatched_{};
+    std::array<char, capacity + 2> buffer_{};
+    std::array<char, 64> shortest_{};
+    std::array<char, 256> midpoint_{};
+    MidpointDigits midpoints_;
+    std::optional<std::uint32_t> previous_bits_;
+};
+
+// --- Running a sweep on several threads. ---
+
+struct Options {
+    bool writer = false;
+    bool reader = false;
+    bool all = false;
+    std::uint64_t sample = 0;
+    unsigned threads = 0;
+};
+
+bool parse_count(const char* text, std::uint64_t& count)
+{
+    char* end = nullptr;
+    count = std::strtoull(text, &end, 10);
+    return end != text && *end == '\0' && count > 0;
+}
+
+bool parse(int argc, char** argv, Options& options)
+{
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view argument = argv[i];
+        std::uint64_t count = 0;
+        if (argument == "--writer") {
+            options.writer = true;
+        } else if (argument == "--reader") {
+            options.reader = true;
+        } else if (argument == "--all") {
+            options.all = true;
+        } else if (argument == "--sample" && i + 1 < argc && parse_count(argv[i + 1], count)) {
+            options.sample = count;
+            ++i;
+        } else if (argument == "--threads" && i + 1 < argc && parse_count(argv[i + 1], count)) {
+            options.threads = static_cast<unsigned>(std::min<std::uint64_t>(count, 1024));
+            ++i;
+        } else {
+            return false;
+        }
+    }
+    return options.writer != options.reader && options.all != (options.sample != 0);
+}
+
+template <class CheckChunk>
+Tally run(const ValueSweep& sweep, unsigned threads, CheckChunk check_chunk)
+{
+    constexpr std::uint64_t chunk = 4096;
+    std::atomic<std::uint64_t> next{0};
+    std::atomic<std::uint64_t> done{0};
+    std::atomic<std::uint64_t> checked{0};
+    std::atomic<std::uint64_t> mismatched{0};
+    std::vector<std::thread> workers;
+    for (unsigned t = 0; t < threads; ++t) {
+        workers.emplace_back([&] {
+            auto check_one = check_chunk();
+            for (;;) {
+                const std::uint64_t begin = next.fetch_add(chunk);
+                if (begin >= sweep.count()) {
+                    return;
+                }
+                const std::uint64_t end = std::min(begin + chunk, sweep.count());
+                Tally tally;
+                for (std::uint64_t index = begin; index < end; ++index) {
+                    const Tally one = check_one(sweep.bits(index), index);
+                    tally.checked += one.checked;
+                    tally.mismatched += one.mismatched;
+                }
+                checked += tally.checked;
+                mismatched += tally.mismatched;
+                done += end - begin;
+            }
+        });
+    }
+
+    const ProgressBar progress(sweep.count(), isatty(STDERR_FILENO) != 0);
+    while (done.load() < sweep.count()) {
+        progress.show(done.load());
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    for (std::thread& worker : workers) {
+        worker.join();
+    }
+    progress.finish(done.load());
+    std::fprintf(stderr, "%.1f s with %u threads\n", progress.elapsed_seconds(), threads);
+    return {checked.load(), mismatched.load()};
+}
+
+}  // namespace
+}  // namespace fivesum::check
+
+int main(int argc, char** argv)
+{
+    using namespace fivesum::check;
+    Options options;
+    if (!parse(argc, argv, options)) {
+        std::fprintf(stderr, "usage: conversion-check --writer|--reader [--all | --sample N] [--threads N]\n");
+        return 2;
+    }
+    const unsigned threads = options.threads != 0 ? options.threads : std::max(1U, std::thread::hardware_concurrency());
+
+    MismatchLog log;
+    Tally tally;
+    if (options.writer) {
+        // Every bit pattern, sign included.
+        const ValueSweep sweep = options.all ? ValueSweep::all(32) : ValueSweep::sample(32, options.sample);
+        tally = run(sweep, threads, [&] {
+            return [&](std::uint32_t bits, std::uint64_t index) { return check_writer(bits, index, log); };
+        });
+    } else {
+        // Every finite magnitude, and its negative.
+        const ValueSweep sweep = options.all ? ValueSweep::all(31) : ValueSweep::sample(31, options.sample);
+        tally = run(sweep, threads, [&] {
+            return [checker = std::make_shared<ReaderCheck>(log)](std::uint32_t bits, std::uint64_t index) {
+                return checker->check(bits, index);
+            };
+        });
+    }
+
+    for (const Mismatch& mismatch : log.first()) {
+        std::printf("mismatch: input %s\n  expected %s\n  got      %s\n", mismatch.input.c_str(), mismatch.expected.c_str(),
+                    mismatch.got.c_str());
+    }
+    std::printf("%llu checked, %llu mismatched\n", static_cast<unsigned long long>(tally.checked),
+                static_cast<unsigned long long>(tally.mismatched));
+    return tally.mismatched == 0 ? 0 : 1;
+}

@@ -1,0 +1,349 @@
+// The program against input nobody would type: random bytes, bytes outside
+// ASCII, a reading of gigabytes, and white space that never stops coming.
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdint>
+#include <cstdio>
+#include <fstream>
+#include <random>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "byte_stream.h"
+#include "number_writer.h"
+#include "process_runner.h"
+#include "reading_input.h"
+#include "summary.h"
+
+namespace fivesum::testing {
+namespace {
+
+const std::string program = FIVESUM_PROGRAM;
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool sanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool sanitized = true;
+#else
+constexpr bool sanitized = false;
+#endif
+#else
+constexpr bool sanitized = false;
+#endif
+
+// Not checked under the sanitizers, whose run-time alone is larger.
+constexpr long peak_resident_limit_kib = 4 * 1024;
+// How much the peak may grow while a reading goes on; a buffer that grows with the input would exceed it.
+constexpr long peak_growth_limit_kib = 512;
+
+void expect_one_line_and_a_clean_exit(const Ended& ended, const std::string& what)
+{
+    EXPECT_TRUE(ended.exited_with_zero()) << what << ": wait status " << ended.wait_status;
+    EXPECT_EQ(ended.error_output, "") << what;
+    EXPECT_EQ(std::count(ended.output.begin(), ended.output.end(), '\n'), 1) << what << ": " << ended.output;
+    EXPECT_TRUE(ended.output.ends_with('\n')) << what << ": " << ended.output;
+}
+
+// The line the program's parts make of the same bytes, read from memory.
+std::string line_from_memory(std::string_view input)
+{
+    ByteStream stream(std::span(reinterpret_cast<const unsigned char*>(input.data()), input.size()));
+    ReadingInput reading_input(stream);
+    Readings readings{};
+    for (float& reading : readings) {
+        reading_input.read_into(reading);
+    }
+    const Summary summary = summarise(readings);
+    const NumberText mean = write_number(summary.mean, 3);
+    const NumberText half_width = write_number(summary.half_width, 3);
+    return std::string(mean.view()) + "+,-" + std::string(half_width.view()) + "\n";
+}
+
+TEST(HostileInput, TenMebibytesOfRandomBytes)
+{
+    struct Alphabet {
+        const char* name;
+        std::string bytes;  // empty: every byte value
+    };
+    const Alphabet alphabets[] = {
+        {"every byte", ""},
+        {"the bytes of numbers", "0123456789+-.eE \t\n\v\f\r"},
+    };
+    for (const Alphabet& alphabet : alphabets) {
+        std::mt19937 random(20261220);
+        std::string input(10 * 1024 * 1024, '\0');
+        for (char& byte : input) {
+            const auto value = random();
+            byte = alphabet.bytes.empty() ? static_cast<char>(value & 0xFF) : alphabet.bytes[value % alphabet.bytes.size()];
+        }
+        const Ended ended = run_program(program, {.input = input});
+        expect_one_line_and_a_clean_exit(ended, alphabet.name);
+        EXPECT_EQ(ended.output, line_from_memory(input)) << alphabet.name;
+    }
+}
+
+// Each pattern is run with '@' replaced by a byte or sequence outside the
+// grammar and, for comparison, by a plain 'x': both must give the same line.
+TEST(HostileInput, BytesOutsideAsciiAndNulStopAReadingLikeAnyOtherByte)
+{
+    const char* patterns[] = {
+        "1 @2 3 4 5",   // where a number is expected
+        "1@2 3 4 5",    // among the digits
+        "1.@5 2 3 4",   // after the decimal point
+        "1.5e@3 2 3",   // after the exponent letter
+        "1.5e-@3 2 3",  // after the exponent's sign
+        "-@1 2 3 4",    // after the sign
+        "1 2 3 4 5@",   // after the last number
+        "@",            // alone
+    };
+    std::vector<std::string> strangers;
+    strangers.emplace_back(1, '\0');
+    for (int byte = 0x80; byte <= 0xFF; ++byte) {
+        strangers.emplace_back(1, static_cast<char>(byte));
+    }
+    // UTF-8 for white space, digits, a minus sign and a decimal separator that are not ASCII.
+    for (const char* sequence : {"\xC2\xA0", "\xE2\x80\x83", "\xE3\x80\x80", "\xEF\xBC\x91", "\xD9\xA1", "\xE2\x88\x92", "\xC2\xB7", "\xEF\xBB\xBF"}) {
+        strangers.emplace_back(sequence);
+    }
+    for (const std::string_view pattern : patterns) {
+        const std::size_t at = pattern.find('@');
+        const auto with = [&](std::string_view stranger) {
+            return std::string(pattern.substr(0, at)).append(stranger).append(pattern.substr(at + 1));
+        };
+        const std::string plain = with("x");
+        const Ended expected = run_program(program, {.input = plain});
+        expect_one_line_and_a_clean_exit(expected, plain);
+        for (const std::string& stranger : strangers) {
+            const std::string input = with(stranger);
+            std::string shown;
+            for (const char c : stranger) {
+                char hex[8];
+                std::snprintf(hex, sizeof hex, "\\x%02X", static_cast<unsigned char>(c));
+                shown += hex;
+            }
+            const Ended ended = run_program(program, {.input = input});
+            EXPECT_EQ(ended.output, expected.output) << plain << " with " << shown << " for x";
+            EXPECT_EQ(ended.error_output, "") << plain << " with " << shown << " for x";
+            EXPECT_TRUE(ended.exited_with_zero()) << plain << " with " << shown << " for x";
+        }
+    }
+}
+
+// The program with its standard input on a pipe that the test writes while
+// the program runs.
+class PipedProgram {
+public:
+    PipedProgram()
+    {
+        std::signal(SIGPIPE, SIG_IGN);  // a write after the program has ended must fail, not kill the test
+        output_ = std::tmpfile();
+        error_output_ = std::tmpfile();
+        int input_pipe[2];
+        if (pipe2(input_pipe, O_CLOEXEC) != 0 || output_ == nullptr || error_output_ == nullptr) {
+            ADD_FAILURE() << "no pipe or temporary file";
+            return;
+        }
+        fcntl(input_pipe[1], F_SETPIPE_SZ, 1 << 20);  // fewer, larger transfers; the default also works
+        char* arguments[] = {const_cast<char*>(program.c_str()), nullptr};
+        char path[] = "PATH=/usr/bin:/bin";
+        char* environment[] = {path, nullptr};
+        pid_ = fork();
+        if (pid_ == 0) {
+            dup2(input_pipe[0], 0);
+            dup2(fileno(output_), 1);
+            dup2(fileno(error_output_), 2);
+            execve(program.c_str(), arguments, environment);
+            _exit(127);
+        }
+        close(input_pipe[0]);
+        input_ = input_pipe[1];
+    }
+
+    PipedProgram(const PipedProgram&) = delete;
+    PipedProgram& operator=(const PipedProgram&) = delete;
+
+    ~PipedProgram()
+    {
+        if (input_ >= 0) {
+            close(input_);
+        }
+        if (pid_ > 0 && !reaped_) {
+            kill(pid_, SIGKILL);
+            waitpid(pid_, nullptr, 0);
+        }
+        for (std::FILE* file : {output_, error_output_}) {
+            if (file != nullptr) {
+                std::fclose(file);
+            }
+        }
+    }
+
+    // False once the program has stopped reading.
+    bool write(std::string_view bytes)
+    {
+        while (!bytes.empty()) {
+            const ssize_t written = ::write(input_, bytes.data(), bytes.size());
+            if (written < 0 && errno == EINTR) {
+                continue;
+            }
+            if (written <= 0) {
+                return false;
+            }
+            bytes.remove_prefix(static_cast<std::size_t>(written));
+        }
+        return true;
+    }
+
+    bool running() const
+    {
+        siginfo_t info{};
+        return waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == 0;
+    }
+
+    // The high-water mark of the program's own resident set so far, read
+    // while it runs, to see whether it grows with the input. (wait4's figure
+    // covers the whole run but counts from the memory the forked test
+    // process had at the exec, so it is only an upper bound.)
+    long peak_resident_kib() const
+    {
+        std::ifstream status("/proc/" + std::to_string(pid_) + "/status");
+        for (std::string line; std::getline(status, line);) {
+            if (line.starts_with("VmHWM:")) {
+                return std::stol(line.substr(6));
+            }
+        }
+        return -1;
+    }
+
+    std::size_t output_size() const
+    {
+        struct stat info {};
+        fstat(fileno(output_), &info);
+        return static_cast<std::size_t>(info.st_size);
+    }
+
+    Ended finish()
+    {
+        close(input_);
+        input_ = -1;
+        Ended ended;
+        rusage usage{};
+        wait4(pid_, &ended.wait_status, 0, &usage);
+        ended.peak_resident_kib = usage.ru_maxrss;
+        reaped_ = true;
+        ended.output = contents(output_);
+        ended.error_output = contents(error_output_);
+        return ended;
+    }
+
+private:
+    pid_t pid_ = -1;
+    int input_ = -1;
+    bool reaped_ = false;
+    std::FILE* output_ = nullptr;
+    std::FILE* error_output_ = nullptr;
+};
+
+void expect_small_and_constant(long early_kib, long late_kib, const Ended& ended, const std::string& what)
+{
+    ASSERT_GT(early_kib, 0) << what << ": no VmHWM in /proc";
+    EXPECT_LE(late_kib - early_kib, peak_growth_limit_kib) << what << ": peak resident set grew from " << early_kib << " KiB";
+    if (!sanitized) {
+        EXPECT_LT(ended.peak_resident_kib, peak_resident_limit_kib) << what;
+    }
+}
+
+TEST(HostileInput, FourGibibytesOfDigitsInOneReading)
+{
+    const Ended expected = run_program(program, {.input = "1 2 3 4 5"});
+
+    PipedProgram piped;
+    const std::string zeros(1 << 20, '0');
+    constexpr std::size_t mebibytes = 4096;  // 2^32 digits: no 32-bit count survives
+    ASSERT_TRUE(piped.write("1."));
+    long early_kib = 0;
+    for (std::size_t i = 0; i < mebibytes; ++i) {
+        ASSERT_TRUE(piped.write(zeros)) << "the program stopped reading after " << i << " MiB";
+        if (i == 64) {
+            early_kib = piped.peak_resident_kib();
+        }
+    }
+    const long late_kib = piped.peak_resident_kib();
+    ASSERT_TRUE(piped.write(" 2 3 4 5"));
+    const Ended ended = piped.finish();
+
+    expect_one_line_and_a_clean_exit(ended, "1. and 4 GiB of zeros, 2 3 4 5");
+    EXPECT_EQ(ended.output, expected.output);
+    expect_small_and_constant(early_kib, late_kib, ended, "1. and 4 GiB of zeros");
+}
+
+TEST(HostileInput, WhiteSpaceThatKeepsComingIsWaitedThrough)
+{
+    struct Row {
+        std::vector<std::string> texts;  // white space flows before each text
+        bool flows_at_the_end;           // and after the last, if the readings are not complete
+        std::string equivalent;
+    };
+    const Row rows[] = {
+        {{"1", " 2 3 4 5"}, false, "1 2 3 4 5"},
+        {{"1 2 3 4"}, true, "1 2 3 4"},  // the input ends during white space: the fifth reading stores nothing
+        {{}, true, ""},
+    };
+    const std::string white_space = [] {
+        std::string bytes(64 * 1024, ' ');
+        for (std::size_t i = 0; i < bytes.size(); ++i) {
+            bytes[i] = " \t\n\v\f\r"[i % 6];
+        }
+        return bytes;
+    }();
+    constexpr auto flow_time = std::chrono::milliseconds(600);
+
+    for (const Row& row : rows) {
+        const Ended expected = run_program(program, {.input = row.equivalent});
+        PipedProgram piped;
+        long early_kib = 0;
+        long late_kib = 0;
+        std::size_t flowed = 0;
+        const auto flow = [&] {
+            const auto until = std::chrono::steady_clock::now() + flow_time;
+            while (std::chrono::steady_clock::now() < until) {
+                ASSERT_TRUE(piped.write(white_space)) << row.equivalent << ": the program stopped reading";
+                flowed += white_space.size();
+                if (early_kib == 0 && flowed >= 64 << 20) {  // far more than the pipe holds: the program has read it
+                    early_kib = piped.peak_resident_kib();
+                }
+            }
+            EXPECT_TRUE(piped.running()) << row.equivalent;
+            EXPECT_EQ(piped.output_size(), 0U) << row.equivalent << ": written before the input ended";
+            late_kib = piped.peak_resident_kib();
+        };
+        for (const std::string& text : row.texts) {
+            flow();
+            ASSERT_TRUE(piped.write(text));
+        }
+        if (row.flows_at_the_end) {
+            flow();
+        }
+        const Ended ended = piped.finish();
+        expect_one_line_and_a_clean_exit(ended, row.equivalent);
+        EXPECT_EQ(ended.output, expected.output) << row.equivalent << " among " << flowed << " bytes of white space";
+        expect_small_and_constant(early_kib, late_kib, ended, row.equivalent + " among white space");
+    }
+}
+
+}  // namespace
+}  // namespace fivesum::testing

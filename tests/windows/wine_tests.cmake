@@ -1,0 +1,24 @@
+# Tests of the cross-compiled program. GoogleTest has no MinGW build, so the
+# program is driven under Wine by Linux test programs, built by the host
+# compiler as a project of their own (tests/windows/CMakeLists.txt) whose
+# tests join this build's.
+include(ExternalProject)
+
+set(wine_tests_dir ${PROJECT_BINARY_DIR}/wine-tests)
+ExternalProject_Add(wine_tests
+  SOURCE_DIR ${CMAKE_CURRENT_LIST_DIR}
+  BINARY_DIR ${wine_tests_dir}
+  CMAKE_ARGS
+    -DCMAKE_BUILD_TYPE=Release
+    -DFIVESUM_EXE=$<TARGET_FILE:fivesum>
+    -DWINE_PREFIX=${PROJECT_BINARY_DIR}/wineprefix
+  INSTALL_COMMAND ""
+  BUILD_ALWAYS ON
+  DEPENDS fivesum)
+set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${wine_tests_dir}/CTestTestfile.cmake)
+
+# A program that needs a DLL of the compiler's (libstdc++, libgcc, winpthread)
+# would not start on a Windows without one beside it.
+add_test(NAME imports_only_system_dlls
+  COMMAND ${CMAKE_COMMAND} -DOBJDUMP=${CMAKE_OBJDUMP} -DPROGRAM=$<TARGET_FILE:fivesum>
+          -P ${CMAKE_CURRENT_LIST_DIR}/imports_only_system_dlls.cmake)
