@@ -115,7 +115,7 @@ TEST(HostileInput, BytesOutsideAsciiAndNulStopAReadingLikeAnyOtherByte)
     for (int byte = 0x80; byte <= 0xFF; ++byte) {
         strangers.emplace_back(1, static_cast<char>(byte));
     }
-    // UTF-8 for white space, digits, a minus sign and a decimal separator that are not ASCII.
+    // UTF-8 for white space, digits, a minus sign and a decimal point outside ASCII, and a byte-order mark.
     for (const char* sequence : {"\xC2\xA0", "\xE2\x80\x83", "\xE3\x80\x80", "\xEF\xBC\x91", "\xD9\xA1", "\xE2\x88\x92", "\xC2\xB7", "\xEF\xBB\xBF"}) {
         strangers.emplace_back(sequence);
     }
@@ -310,7 +310,9 @@ TEST(HostileInput, WhiteSpaceThatKeepsComingIsWaitedThrough)
         }
         return bytes;
     }();
-    constexpr auto flow_time = std::chrono::milliseconds(600);
+    // Each flow lasts a while and is far more than a pipe holds, so the program has read most of it.
+    constexpr auto flow_time = std::chrono::milliseconds(300);
+    constexpr std::size_t flow_bytes = 128 << 20;
 
     for (const Row& row : rows) {
         const Ended expected = run_program(program, {.input = row.equivalent});
@@ -320,10 +322,11 @@ TEST(HostileInput, WhiteSpaceThatKeepsComingIsWaitedThrough)
         std::size_t flowed = 0;
         const auto flow = [&] {
             const auto until = std::chrono::steady_clock::now() + flow_time;
-            while (std::chrono::steady_clock::now() < until) {
+            for (std::size_t this_flow = 0; this_flow < flow_bytes || std::chrono::steady_clock::now() < until;
+                 this_flow += white_space.size()) {
                 ASSERT_TRUE(piped.write(white_space)) << row.equivalent << ": the program stopped reading";
                 flowed += white_space.size();
-                if (early_kib == 0 && flowed >= 64 << 20) {  // far more than the pipe holds: the program has read it
+                if (early_kib == 0 && flowed >= flow_bytes / 2) {
                     early_kib = piped.peak_resident_kib();
                 }
             }
