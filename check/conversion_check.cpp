@@ -174,26 +174,20 @@ public:
         index_ = index;
         mismatched_ = {};
 
-        // Every value, of either sign, in its shortest spelling.
+        // The shortest spelling, then the same followed by zeros, and by zeros and a 1.
         const std::size_t shortest = write_shortest(spelling(), capacity, magnitude);
         std::memcpy(shortest_.data(), spelling(), shortest + 1);
-        compare(shortest, Signs::both);
-
-        // The spellings around it, with one sign: reading them all with both
-        // would double the run for a sign the reader applies in one place,
-        // after the digits. The sign follows the second-lowest bit, so that
-        // each sign meets midpoints that round down and ones that round up.
-        const Signs sign = (magnitude_bits & 2) != 0 ? Signs::negative : Signs::positive;
-        compare(write_padded(spelling(), shortest_.data(), shortest, padding_zeros, false), sign);
-        compare(write_padded(spelling(), shortest_.data(), shortest, padding_zeros, true), sign);
+        compare(shortest);
+        compare(write_padded(spelling(), shortest_.data(), shortest, padding_zeros, false));
+        compare(write_padded(spelling(), shortest_.data(), shortest, padding_zeros, true));
 
         // The midpoint to the next magnitude up, exactly and just either
         // side; the one below is the previous magnitude's.
         const std::size_t midpoint = midpoint_above(magnitude_bits);
         std::memcpy(spelling(), midpoint_.data(), midpoint + 1);
-        compare(midpoint, sign);
-        compare(write_nudged(spelling(), midpoint_.data(), midpoint, true), sign);
-        compare(write_nudged(spelling(), midpoint_.data(), midpoint, false), sign);
+        compare(midpoint);
+        compare(write_nudged(spelling(), midpoint_.data(), midpoint, true));
+        compare(write_nudged(spelling(), midpoint_.data(), midpoint, false));
 
         return {2, static_cast<std::uint64_t>(mismatched_[0]) + mismatched_[1]};
     }
@@ -229,20 +223,15 @@ private:
         return length;
     }
 
-    enum class Signs { positive, negative, both };
-
-    // Reads the spelling now in the buffer with the given signs, and compares
+    // Reads the spelling now in the buffer with either sign, and compares
     // with strtof on the same bytes.
-    void compare(std::size_t length, Signs signs)
+    void compare(std::size_t length)
     {
         char* const text = spelling();
         text[length] = ' ';
         text[length + 1] = '\0';
         buffer_[0] = '-';
         for (const bool negative : {false, true}) {
-            if (signs != Signs::both && (signs == Signs::negative) != negative) {
-                continue;
-            }
             const char* const input = negative ? buffer_.data() : text;
             const std::size_t input_length = length + (negative ? 1 : 0);
             bool whole = false;

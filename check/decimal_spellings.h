@@ -68,7 +68,7 @@ constexpr std::uint64_t integer_power_of_ten(int n)
 }  // namespace detail
 
 // The first of "%.1g" to "%.9g" that strtof reads back as `magnitude`
-// (positive and finite), written to `out`; returns its length.
+// (finite, not negative), written to `out`; returns its length.
 //
 // Printing and reading back every precision would cost most of the check's
 // time, so the candidates are first rounded from one seventeen-digit
