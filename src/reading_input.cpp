@@ -189,7 +189,8 @@ void ReadingInput::read_into(float& reading)
     });
 
     Exponent exponent{0, true};
-    if (!ended && has_digits && (peek(stream_) == 'e' || peek(stream_) == 'E')) {
+    const int next = peek(stream_);
+    if (has_digits && (next == 'e' || next == 'E')) {
         stream_.consume(1);
         exponent = take_exponent_digits(stream_);
         ended = peek(stream_) == end_of_input;
