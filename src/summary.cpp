@@ -1,7 +1,15 @@
 #include "summary.h"
 
+#include <cfloat>
 #include <cmath>
 #include <cstddef>
+
+// Each operation below must round to its own type. A compiler that keeps
+// intermediates wider (the x87 unit of 32-bit x86 does) prints other numbers,
+// so such a build is refused rather than made.
+static_assert(FLT_EVAL_METHOD == 0,
+              "float and double arithmetic would be evaluated in excess precision (FLT_EVAL_METHOD is not 0), "
+              "which changes the result; on 32-bit x86 compile with -msse2 -mfpmath=sse");
 
 namespace fivesum {
 namespace {
