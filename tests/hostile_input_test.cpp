@@ -36,7 +36,8 @@ constexpr bool sanitized = false;
 constexpr bool sanitized = false;
 #endif
 
-// Not checked under the sanitizers, whose run-time alone is larger.
+// Not checked under the sanitizers, whose run-time alone is larger, nor
+// under an emulator, whose own memory is what is measured there.
 constexpr long peak_resident_limit_kib = 4 * 1024;
 // How much the peak may grow while a reading goes on; a buffer that grows with the input would exceed it.
 constexpr long peak_growth_limit_kib = 512;
@@ -138,7 +139,7 @@ void expect_small_and_constant(long early_kib, long late_kib, const Ended& ended
 {
     ASSERT_GT(early_kib, 0) << what << ": no VmHWM in /proc";
     EXPECT_LE(late_kib - early_kib, peak_growth_limit_kib) << what << ": peak resident set grew from " << early_kib << " KiB";
-    if (!sanitized) {
+    if (!sanitized && program_launcher().empty()) {
         EXPECT_LT(ended.peak_resident_kib, peak_resident_limit_kib) << what;
     }
 }
