@@ -26,6 +26,14 @@ else()
   set(CPACK_GENERATOR TGZ DEB)
   set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
   set(CPACK_DEBIAN_PACKAGE_SECTION math)
+  # llvm-strip 14, which CMake takes along with clang, stops at the static
+  # program's .rela.plt, and the install goes on with it unstripped.
+  if(CMAKE_STRIP MATCHES "llvm-strip")
+    find_program(FIVESUM_GNU_STRIP strip)
+    if(FIVESUM_GNU_STRIP)
+      set(CMAKE_STRIP "${FIVESUM_GNU_STRIP}")
+    endif()
+  endif()
 
   # Debian's layout, in the tarball too: the man page and the change log
   # gzipped without name or time stamp, the licence as a machine-readable
