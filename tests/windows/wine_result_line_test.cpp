@@ -152,12 +152,11 @@ TEST(WineSharedInput, TwoRunsTakeFiveNumbersEach)
     const std::string& pause_text = pause_alone().output;
     ASSERT_NE(pause_text, "");
 
-    Outcome outcome;
-    run({"/bin/sh", "-c", "\"$0\" \"$1\" && \"$0\" \"$1\"", WINE_PROGRAM, FIVESUM_EXE}, input, InputKind::file, nullptr,
-        outcome);
-    EXPECT_EQ(outcome.output, "3+,-4.39557\r\n" + pause_text + "8+,-4.39557\r\n" + pause_text);
-    EXPECT_EQ(outcome.errors, "");
-    EXPECT_EQ(outcome.exit_status, 0);
+    const Ended ended =
+        run({}, {"/bin/sh", "-c", "\"$0\" \"$1\" && \"$0\" \"$1\"", WINE_PROGRAM, FIVESUM_EXE}, input, Input::file, nullptr);
+    EXPECT_EQ(ended.output, "3+,-4.39557\r\n" + pause_text + "8+,-4.39557\r\n" + pause_text);
+    EXPECT_EQ(ended.error_output, "");
+    EXPECT_EQ(exit_status(ended), 0);
 }
 
 std::vector<std::size_t> row_indices()
