@@ -37,7 +37,7 @@ std::size_t StandardInput::read(std::span<unsigned char> buffer)
 
 void StandardInput::leave_unread(std::size_t count)
 {
-    // Seeking a pipe or a console is undefined there, not an error.
+    // On Windows seeking a pipe or a console is undefined, not an error.
     if (count != 0 && GetFileType(reinterpret_cast<HANDLE>(_get_osfhandle(0))) == FILE_TYPE_DISK) {
         _lseeki64(0, -static_cast<long long>(count), SEEK_CUR);
     }

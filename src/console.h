@@ -12,8 +12,9 @@ namespace fivesum::console {
 // Standard input as it arrives: a read returns what is there rather than
 // waiting for a full block, and waits, as on a blocking one, on a descriptor
 // left non-blocking. A read error counts as the end of the input. The bytes
-// are read untranslated, so that counts of them are file offsets; on Windows
-// CR is white space and a 0x1A byte stops the readings as the end would.
+// are read untranslated, on Windows too, so that counts of them are file
+// offsets: CR is white space anyway, and a 0x1A byte makes the next reading
+// fail, which stores what the end of the input would.
 class StandardInput final : public ByteSource {
 public:
     StandardInput();
