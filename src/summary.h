@@ -12,8 +12,9 @@ struct Summary {
 };
 
 // Every step in single precision and in the readings' order, so that the
-// result is the same bit for bit on every platform; only the scaling by 2.78
-// passes through double precision.
+// result is the same bit for bit wherever this compiles (a compiler that
+// would keep excess precision is refused); only the scaling by 2.78 passes
+// through double precision.
 Summary summarise(const Readings& readings);
 
 }  // namespace fivesum
