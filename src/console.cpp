@@ -10,9 +10,9 @@
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
-#include <sys/select.h>
 #include <termios.h>
 #include <unistd.h>
+#include <sys/select.h>
 #endif
 
 namespace fivesum::console {
