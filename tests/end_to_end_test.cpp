@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "process_runner.h"
 #include "result_line_cases.h"
@@ -10,11 +11,21 @@ namespace {
 
 const std::string program = FIVESUM_PROGRAM;
 
+std::vector<std::string> environment_with(const char* exponent_digits)
+{
+    std::vector<std::string> environment = {"PATH=/usr/bin:/bin"};
+    if (exponent_digits != nullptr) {
+        environment.push_back(std::string("PRINTF_EXPONENT_DIGITS=") + exponent_digits);
+    }
+    return environment;
+}
+
 TEST(EndToEnd, EachInputGivesItsLineAndExitsWithZero)
 {
     for (const ResultLineCase& row : result_line_cases()) {
         for (const char* line_end : {"", "\n"}) {
-            const Ended ended = run_program(program, {.input = row.input + line_end, .exponent_digits = row.exponent_digits});
+            const Ended ended =
+                run({.command = {program}, .environment = environment_with(row.exponent_digits), .input_bytes = row.input + line_end});
             EXPECT_EQ(ended.output, row.expected + "\n") << '"' << row.input << line_end << '"';
             EXPECT_EQ(ended.error_output, "");
             EXPECT_TRUE(ended.exited_with_zero()) << "wait status " << ended.wait_status;
@@ -24,8 +35,8 @@ TEST(EndToEnd, EachInputGivesItsLineAndExitsWithZero)
 
 TEST(EndToEnd, AFailingOutputLosesTheLineSilently)
 {
-    for (const OutputKind output : {OutputKind::closed, OutputKind::full_device, OutputKind::pipe_without_reader}) {
-        const Ended ended = run_program(program, {.input = "1 2 3 4 5\n", .output_kind = output});
+    for (const Output output : {Output::closed, Output::full_device, Output::pipe_without_reader}) {
+        const Ended ended = run({.command = {program}, .input_bytes = "1 2 3 4 5\n", .output = output});
         EXPECT_EQ(ended.error_output, "") << "output kind " << static_cast<int>(output);
         EXPECT_TRUE(ended.exited_with_zero()) << "output kind " << static_cast<int>(output) << ", wait status " << ended.wait_status;
     }
@@ -33,8 +44,8 @@ TEST(EndToEnd, AFailingOutputLosesTheLineSilently)
 
 TEST(EndToEnd, AnUnreadableInputReadsAsEmpty)
 {
-    for (const InputKind input : {InputKind::closed, InputKind::directory}) {
-        const Ended ended = run_program(program, {.input = "", .input_kind = input});
+    for (const Input input : {Input::closed, Input::directory}) {
+        const Ended ended = run({.command = {program}, .input = input});
         EXPECT_EQ(ended.output, "0+,-0\n") << "input kind " << static_cast<int>(input);
         EXPECT_EQ(ended.error_output, "");
         EXPECT_TRUE(ended.exited_with_zero());

@@ -3,19 +3,10 @@
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <sys/resource.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <chrono>
-#include <csignal>
 #include <cstdint>
 #include <cstdio>
-#include <fstream>
 #include <random>
 #include <span>
 #include <string>
@@ -90,7 +81,7 @@ TEST(HostileInput, TenMebibytesOfRandomBytes)
             const auto value = random();
             byte = alphabet.bytes.empty() ? static_cast<char>(value & 0xFF) : alphabet.bytes[value % alphabet.bytes.size()];
         }
-        const Ended ended = run_program(program, {.input = input});
+        const Ended ended = run({.command = {program}, .input_bytes = input});
         expect_one_line_and_a_clean_exit(ended, alphabet.name);
         EXPECT_EQ(ended.output, line_from_memory(input)) << alphabet.name;
     }
@@ -125,7 +116,7 @@ TEST(HostileInput, BytesOutsideAsciiAndNulStopAReadingLikeAnyOtherByte)
             return std::string(pattern.substr(0, at)).append(stranger).append(pattern.substr(at + 1));
         };
         const std::string plain = with("x");
-        const Ended expected = run_program(program, {.input = plain});
+        const Ended expected = run({.command = {program}, .input_bytes = plain});
         expect_one_line_and_a_clean_exit(expected, plain);
         for (const std::string& stranger : strangers) {
             const std::string input = with(stranger);
@@ -135,128 +126,13 @@ TEST(HostileInput, BytesOutsideAsciiAndNulStopAReadingLikeAnyOtherByte)
                 std::snprintf(hex, sizeof hex, "\\x%02X", static_cast<unsigned char>(c));
                 shown += hex;
             }
-            const Ended ended = run_program(program, {.input = input});
+            const Ended ended = run({.command = {program}, .input_bytes = input});
             EXPECT_EQ(ended.output, expected.output) << plain << " with " << shown << " for x";
             EXPECT_EQ(ended.error_output, "") << plain << " with " << shown << " for x";
             EXPECT_TRUE(ended.exited_with_zero()) << plain << " with " << shown << " for x";
         }
     }
 }
-
-// The program with its standard input on a pipe that the test writes while
-// the program runs.
-class PipedProgram {
-public:
-    PipedProgram()
-    {
-        std::signal(SIGPIPE, SIG_IGN);  // a write after the program has ended must fail, not kill the test
-        output_ = std::tmpfile();
-        error_output_ = std::tmpfile();
-        int input_pipe[2];
-        if (pipe2(input_pipe, O_CLOEXEC) != 0 || output_ == nullptr || error_output_ == nullptr) {
-            ADD_FAILURE() << "no pipe or temporary file";
-            return;
-        }
-        fcntl(input_pipe[1], F_SETPIPE_SZ, 1 << 20);  // fewer, larger transfers; the default also works
-        char* arguments[] = {const_cast<char*>(program.c_str()), nullptr};
-        char path[] = "PATH=/usr/bin:/bin";
-        char* environment[] = {path, nullptr};
-        pid_ = fork();
-        if (pid_ == 0) {
-            dup2(input_pipe[0], 0);
-            dup2(fileno(output_), 1);
-            dup2(fileno(error_output_), 2);
-            execve(program.c_str(), arguments, environment);
-            _exit(127);
-        }
-        close(input_pipe[0]);
-        input_ = input_pipe[1];
-    }
-
-    PipedProgram(const PipedProgram&) = delete;
-    PipedProgram& operator=(const PipedProgram&) = delete;
-
-    ~PipedProgram()
-    {
-        if (input_ >= 0) {
-            close(input_);
-        }
-        if (pid_ > 0 && !reaped_) {
-            kill(pid_, SIGKILL);
-            waitpid(pid_, nullptr, 0);
-        }
-        for (std::FILE* file : {output_, error_output_}) {
-            if (file != nullptr) {
-                std::fclose(file);
-            }
-        }
-    }
-
-    // False once the program has stopped reading.
-    bool write(std::string_view bytes)
-    {
-        while (!bytes.empty()) {
-            const ssize_t written = ::write(input_, bytes.data(), bytes.size());
-            if (written < 0 && errno == EINTR) {
-                continue;
-            }
-            if (written <= 0) {
-                return false;
-            }
-            bytes.remove_prefix(static_cast<std::size_t>(written));
-        }
-        return true;
-    }
-
-    bool running() const
-    {
-        siginfo_t info{};
-        return waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == 0;
-    }
-
-    // The high-water mark of the program's own resident set so far, read
-    // while it runs, to see whether it grows with the input. (wait4's figure
-    // covers the whole run but counts from the memory the forked test
-    // process had at the exec, so it is only an upper bound.)
-    long peak_resident_kib() const
-    {
-        std::ifstream status("/proc/" + std::to_string(pid_) + "/status");
-        for (std::string line; std::getline(status, line);) {
-            if (line.starts_with("VmHWM:")) {
-                return std::stol(line.substr(6));
-            }
-        }
-        return -1;
-    }
-
-    std::size_t output_size() const
-    {
-        struct stat info {};
-        fstat(fileno(output_), &info);
-        return static_cast<std::size_t>(info.st_size);
-    }
-
-    Ended finish()
-    {
-        close(input_);
-        input_ = -1;
-        Ended ended;
-        rusage usage{};
-        wait4(pid_, &ended.wait_status, 0, &usage);
-        ended.peak_resident_kib = usage.ru_maxrss;
-        reaped_ = true;
-        ended.output = contents(output_);
-        ended.error_output = contents(error_output_);
-        return ended;
-    }
-
-private:
-    pid_t pid_ = -1;
-    int input_ = -1;
-    bool reaped_ = false;
-    std::FILE* output_ = nullptr;
-    std::FILE* error_output_ = nullptr;
-};
 
 void expect_small_and_constant(long early_kib, long late_kib, const Ended& ended, const std::string& what)
 {
@@ -269,22 +145,23 @@ void expect_small_and_constant(long early_kib, long late_kib, const Ended& ended
 
 TEST(HostileInput, FourGibibytesOfDigitsInOneReading)
 {
-    const Ended expected = run_program(program, {.input = "1 2 3 4 5"});
+    const Ended expected = run({.command = {program}, .input_bytes = "1 2 3 4 5"});
 
-    PipedProgram piped;
+    Process piped({.command = {program}, .input = Input::pipe});  // fed while it runs
     const std::string zeros(1 << 20, '0');
     constexpr std::size_t mebibytes = 4096;  // 2^32 digits: no 32-bit count survives
-    ASSERT_TRUE(piped.write("1."));
+    ASSERT_TRUE(piped.feed("1."));
     long early_kib = 0;
     for (std::size_t i = 0; i < mebibytes; ++i) {
-        ASSERT_TRUE(piped.write(zeros)) << "the program stopped reading after " << i << " MiB";
+        ASSERT_TRUE(piped.feed(zeros)) << "the program stopped reading after " << i << " MiB";
         if (i == 64) {
-            early_kib = piped.peak_resident_kib();
+            early_kib = piped.peak_resident_kib_now();
         }
     }
-    const long late_kib = piped.peak_resident_kib();
-    ASSERT_TRUE(piped.write(" 2 3 4 5"));
-    const Ended ended = piped.finish();
+    const long late_kib = piped.peak_resident_kib_now();
+    ASSERT_TRUE(piped.feed(" 2 3 4 5"));
+    piped.close_input();
+    const Ended ended = piped.wait();
 
     expect_one_line_and_a_clean_exit(ended, "1. and 4 GiB of zeros, 2 3 4 5");
     EXPECT_EQ(ended.output, expected.output);
@@ -315,8 +192,8 @@ TEST(HostileInput, WhiteSpaceThatKeepsComingIsWaitedThrough)
     constexpr std::size_t flow_bytes = 128 << 20;
 
     for (const Row& row : rows) {
-        const Ended expected = run_program(program, {.input = row.equivalent});
-        PipedProgram piped;
+        const Ended expected = run({.command = {program}, .input_bytes = row.equivalent});
+        Process piped({.command = {program}, .input = Input::pipe});  // fed while it runs
         long early_kib = 0;
         long late_kib = 0;
         std::size_t flowed = 0;
@@ -324,24 +201,25 @@ TEST(HostileInput, WhiteSpaceThatKeepsComingIsWaitedThrough)
             const auto until = std::chrono::steady_clock::now() + flow_time;
             for (std::size_t this_flow = 0; this_flow < flow_bytes || std::chrono::steady_clock::now() < until;
                  this_flow += white_space.size()) {
-                ASSERT_TRUE(piped.write(white_space)) << row.equivalent << ": the program stopped reading";
+                ASSERT_TRUE(piped.feed(white_space)) << row.equivalent << ": the program stopped reading";
                 flowed += white_space.size();
                 if (early_kib == 0 && flowed >= flow_bytes / 2) {
-                    early_kib = piped.peak_resident_kib();
+                    early_kib = piped.peak_resident_kib_now();
                 }
             }
             EXPECT_TRUE(piped.running()) << row.equivalent;
-            EXPECT_EQ(piped.output_size(), 0U) << row.equivalent << ": written before the input ended";
-            late_kib = piped.peak_resident_kib();
+            EXPECT_EQ(piped.output_so_far(), "") << row.equivalent << ": written before the input ended";
+            late_kib = piped.peak_resident_kib_now();
         };
         for (const std::string& text : row.texts) {
             flow();
-            ASSERT_TRUE(piped.write(text));
+            ASSERT_TRUE(piped.feed(text));
         }
         if (row.flows_at_the_end) {
             flow();
         }
-        const Ended ended = piped.finish();
+        piped.close_input();
+    const Ended ended = piped.wait();
         expect_one_line_and_a_clean_exit(ended, row.equivalent);
         EXPECT_EQ(ended.output, expected.output) << row.equivalent << " among " << flowed << " bytes of white space";
         expect_small_and_constant(early_kib, late_kib, ended, row.equivalent + " among white space");

@@ -2,112 +2,432 @@
 
 // Runs the program as a child process with chosen standard streams, for the
 // tests that must see what a user sees: the bytes out, the bytes on standard
-// error, and how the process ended.
+// error, how the process ended and how much memory it took.
+//
+// A file for standard input, the output captured:
+//     const Ended ended = run({.command = {program}, .input_bytes = "1 2 3 4 5"});
+// A pipe fed while the program runs:
+//     Process piped({.command = {program}, .input = Input::pipe});
+//     piped.feed("1 2");     // as often, in as small pieces and as slowly as wanted
+//     piped.close_input();   // or not, to see it end with the pipe still open
+//     const Ended ended = piped.wait();
+// A terminal of its own, typed at and read back:
+//     Process shown({.command = {program}, .input = Input::terminal, .output = Output::terminal});
+//     shown.feed("1 2 3 4 5\n");
+//     shown.screen_until("Press");
+// A limit set in the child:
+//     run({.command = {program}, .before_exec = [] {
+//         const rlimit nothing{0, 0};
+//         setrlimit(RLIMIT_FSIZE, &nothing);
+//     }});
+
+#include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <pty.h>
+#include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
-#include <cstdio>
+#include <cerrno>
+#include <chrono>
+#include <csignal>
 #include <cstdlib>
-#include <optional>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
 #include <string>
+#include <string_view>
+#include <thread>
 #include <vector>
 
 namespace fivesum::testing {
 
-enum class InputKind { bytes, closed, directory };
-enum class OutputKind { captured, closed, full_device, pipe_without_reader };
+enum class Input {
+    file,       // a file holding `input_bytes`
+    pipe,       // fed by Process::feed while the program runs
+    terminal,   // a new pseudo-terminal, the program's controlling one; typed at with Process::feed
+    closed,
+    directory,  // open, but not readable
+};
 
-struct Run {
-    std::string input;
-    InputKind input_kind = InputKind::bytes;
-    OutputKind output_kind = OutputKind::captured;
-    const char* exponent_digits = nullptr;  // PRINTF_EXPONENT_DIGITS, or unset
+enum class Output {
+    captured,             // into a file, given back in Ended
+    closed,
+    full_device,          // /dev/full: every write fails
+    pipe_without_reader,  // every write fails with EPIPE
+    terminal,             // the pseudo-terminal (with Input::terminal), read by Process::screen_until
+    file,                 // the descriptor in `output_file`, which the test owns
+};
+
+// What starts the program under test: empty where it runs directly, an
+// emulator where it was cross-built.
+inline std::vector<std::string> program_launcher()
+{
+#ifdef FIVESUM_LAUNCHER
+    return {FIVESUM_LAUNCHER};
+#else
+    return {};
+#endif
+}
+
+struct Launch {
+    std::vector<std::string> command{};                      // the program and its arguments
+    std::vector<std::string> launcher = program_launcher();  // put before the command
+    std::vector<std::string> environment = {"PATH=/usr/bin:/bin"};  // all of it
+    Input input = Input::file;
+    std::string input_bytes{};  // for Input::file
+    Output output = Output::captured;
+    Output error_output = Output::captured;
+    int output_file = -1;  // for Output::file
+    // Runs in the child once its streams are in place, just before the exec:
+    // for limits, signal dispositions, descriptor flags. SIGPIPE is back at
+    // its default by then, as a shell would start the program.
+    std::function<void()> before_exec{};
 };
 
 struct Ended {
     std::string output;
     std::string error_output;
-    int wait_status = 0;
-    long peak_resident_kib = 0;
+    int wait_status = -1;
+    long peak_resident_kib = 0;  // wait4's figure: counts from what the forked test had
 
     bool exited_with_zero() const { return WIFEXITED(wait_status) && WEXITSTATUS(wait_status) == 0; }
 };
 
-inline std::string contents(std::FILE* file)
+namespace process_runner_detail {
+
+// A descriptor that closes itself.
+class Descriptor {
+public:
+    explicit Descriptor(int fd = -1) : fd_(fd) {}
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    ~Descriptor() { reset(); }
+
+    int get() const { return fd_; }
+    void reset(int fd = -1)
+    {
+        if (fd_ >= 0) {
+            ::close(fd_);
+        }
+        fd_ = fd;
+    }
+
+private:
+    int fd_;
+};
+
+// An unnamed file; closed on exec, so only the stream it is handed to keeps it.
+inline int temporary_file()
+{
+    std::string name = (std::filesystem::temp_directory_path() / "fivesum_run_XXXXXX").string();
+    const int fd = mkostemp(name.data(), O_CLOEXEC);
+    if (fd >= 0) {
+        unlink(name.c_str());
+    }
+    return fd;
+}
+
+inline std::string contents(int fd)
 {
     std::string text;
-    std::rewind(file);
-    char chunk[4096];
-    for (std::size_t count; (count = std::fread(chunk, 1, sizeof chunk, file)) > 0;) {
-        text.append(chunk, count);
+    char block[1 << 16];
+    for (ssize_t count; (count = pread(fd, block, sizeof block, static_cast<off_t>(text.size()))) > 0;) {
+        text.append(block, static_cast<std::size_t>(count));
     }
     return text;
 }
 
-inline Ended run_program(const std::string& program, const Run& run)
+inline std::vector<char*> pointers_to(std::vector<std::string>& strings)
 {
-    std::FILE* input = std::tmpfile();
-    std::fwrite(run.input.data(), 1, run.input.size(), input);
-    std::rewind(input);
-    std::FILE* output = std::tmpfile();
-    std::FILE* error_output = std::tmpfile();
-    int output_pipe[2] = {-1, -1};
-    if (run.output_kind == OutputKind::pipe_without_reader && pipe(output_pipe) != 0) {
-        std::abort();
+    std::vector<char*> pointers;
+    for (std::string& s : strings) {
+        pointers.push_back(s.data());
     }
-    const int directory = open("/", O_RDONLY | O_DIRECTORY);
-    const int full_device = open("/dev/full", O_WRONLY);
+    pointers.push_back(nullptr);
+    return pointers;
+}
 
-    std::vector<std::string> environment = {"PATH=/usr/bin:/bin"};
-    if (run.exponent_digits != nullptr) {
-        environment.push_back(std::string("PRINTF_EXPONENT_DIGITS=") + run.exponent_digits);
-    }
-    std::vector<char*> environment_pointers;
-    for (std::string& entry : environment) {
-        environment_pointers.push_back(entry.data());
-    }
-    environment_pointers.push_back(nullptr);
+}  // namespace process_runner_detail
 
-    const pid_t child = fork();
-    if (child == 0) {
-        switch (run.input_kind) {
-        case InputKind::bytes: dup2(fileno(input), 0); break;
-        case InputKind::closed: close(0); break;
-        case InputKind::directory: dup2(directory, 0); break;
+// The program while it runs; killed and reaped if the test has not waited for it.
+class Process {
+public:
+    explicit Process(const Launch& launch)
+    {
+        using namespace process_runner_detail;
+        if (launch.input == Input::pipe) {
+            std::signal(SIGPIPE, SIG_IGN);  // a feed after the program has ended must fail, not kill the test
         }
-        switch (run.output_kind) {
-        case OutputKind::captured: dup2(fileno(output), 1); break;
-        case OutputKind::closed: close(1); break;
-        case OutputKind::full_device: dup2(full_device, 1); break;
-        case OutputKind::pipe_without_reader:
-            dup2(output_pipe[1], 1);
-            close(output_pipe[0]);
+        const bool on_terminal = launch.input == Input::terminal || launch.output == Output::terminal ||
+                                 launch.error_output == Output::terminal;
+        if (on_terminal) {
+            int master = -1;
+            int slave = -1;
+            if (openpty(&master, &slave, nullptr, nullptr, nullptr) != 0) {
+                ADD_FAILURE() << "no pseudo-terminal: " << std::strerror(errno);
+                return;
+            }
+            terminal_master_.reset(master);
+            terminal_.reset(slave);
+            fcntl(master, F_SETFD, FD_CLOEXEC);
+            fcntl(slave, F_SETFD, FD_CLOEXEC);
+            tcgetattr(slave, &terminal_settings_at_start_);
+        }
+
+        Descriptor input;
+        switch (launch.input) {
+        case Input::file:
+            input.reset(temporary_file());
+            if (input.get() < 0 || pwrite(input.get(), launch.input_bytes.data(), launch.input_bytes.size(), 0) !=
+                                       static_cast<ssize_t>(launch.input_bytes.size())) {
+                ADD_FAILURE() << "cannot write the input file";
+                return;
+            }
+            break;
+        case Input::pipe: {
+            int ends[2];
+            if (pipe2(ends, O_CLOEXEC) != 0) {
+                ADD_FAILURE() << "no pipe: " << std::strerror(errno);
+                return;
+            }
+            input.reset(ends[0]);
+            input_.reset(ends[1]);
+            fcntl(ends[1], F_SETPIPE_SZ, 1 << 20);  // fewer, larger transfers; the default also works
             break;
         }
-        dup2(fileno(error_output), 2);
-        char* arguments[] = {const_cast<char*>(program.c_str()), nullptr};
-        execve(program.c_str(), arguments, environment_pointers.data());
-        _exit(127);
+        case Input::terminal: input.reset(dup_cloexec(terminal_.get())); break;
+        case Input::closed: break;
+        case Input::directory: input.reset(open("/", O_RDONLY | O_DIRECTORY | O_CLOEXEC)); break;
+        }
+        Descriptor output;
+        Descriptor error_output;
+        if (!open_sink(launch.output, launch.output_file, output, output_) ||
+            !open_sink(launch.error_output, launch.output_file, error_output, error_output_)) {
+            return;
+        }
+
+        std::vector<std::string> command = launch.launcher;
+        command.insert(command.end(), launch.command.begin(), launch.command.end());
+        std::vector<std::string> environment = launch.environment;
+        const std::vector<char*> arguments = pointers_to(command);
+        const std::vector<char*> variables = pointers_to(environment);
+        int exec_failure[2];  // carries errno from a failed exec; closes at a good one
+        if (command.empty() || pipe2(exec_failure, O_CLOEXEC) != 0) {
+            ADD_FAILURE() << "nothing to run, or no pipe";
+            return;
+        }
+        pid_ = fork();
+        if (pid_ == 0) {
+            if (on_terminal) {
+                setsid();
+                ioctl(terminal_.get(), TIOCSCTTY, 0);
+            }
+            // Out of the way first: the test's own 0, 1 or 2 may be closed, and so reused.
+            int streams[] = {input.get(), output.get(), error_output.get()};
+            for (int& stream : streams) {
+                stream = stream < 0 ? -1 : fcntl(stream, F_DUPFD_CLOEXEC, 3);
+            }
+            for (int target = 0; target < 3; ++target) {
+                if (streams[target] < 0) {
+                    close(target);
+                } else {
+                    dup2(streams[target], target);
+                }
+            }
+            std::signal(SIGPIPE, SIG_DFL);
+            if (launch.before_exec) {
+                launch.before_exec();
+            }
+            execvpe(arguments[0], arguments.data(), variables.data());
+            const int error = errno;
+            [[maybe_unused]] const ssize_t told = ::write(exec_failure[1], &error, sizeof error);
+            _exit(127);
+        }
+        close(exec_failure[1]);
+        int error = 0;
+        ssize_t told = 0;
+        while ((told = ::read(exec_failure[0], &error, sizeof error)) < 0 && errno == EINTR) {
+        }
+        close(exec_failure[0]);
+        if (pid_ < 0) {
+            ADD_FAILURE() << "cannot fork: " << std::strerror(errno);
+        } else if (told > 0) {
+            ADD_FAILURE() << "cannot start " << command[0] << ": " << std::strerror(error);
+        }
     }
-    if (run.output_kind == OutputKind::pipe_without_reader) {
-        close(output_pipe[0]);  // the reader is gone before the program writes
-        close(output_pipe[1]);
+
+    Process(const Process&) = delete;
+    Process& operator=(const Process&) = delete;
+
+    ~Process()
+    {
+        if (pid_ > 0 && !reaped_) {
+            kill(pid_, SIGKILL);
+            waitpid(pid_, nullptr, 0);
+        }
     }
-    Ended ended;
-    rusage usage{};
-    wait4(child, &ended.wait_status, 0, &usage);
-    ended.peak_resident_kib = usage.ru_maxrss;
-    ended.output = contents(output);
-    ended.error_output = contents(error_output);
-    std::fclose(input);
-    std::fclose(output);
-    std::fclose(error_output);
-    close(directory);
-    close(full_device);
-    return ended;
+
+    // Writes all of `bytes` to the input pipe or the terminal; false once
+    // the program has stopped reading.
+    bool feed(std::string_view bytes)
+    {
+        const int to = input_.get() >= 0 ? input_.get() : terminal_master_.get();
+        while (!bytes.empty()) {
+            const ssize_t written = ::write(to, bytes.data(), bytes.size());
+            if (written < 0 && errno == EINTR) {
+                continue;
+            }
+            if (written <= 0) {
+                return false;
+            }
+            bytes.remove_prefix(static_cast<std::size_t>(written));
+        }
+        return true;
+    }
+
+    // The end of the input pipe, as the program will read it.
+    void close_input() { input_.reset(); }
+
+    // False as soon as the program has ended; true if it still runs after `time`.
+    bool running_after(std::chrono::milliseconds time)
+    {
+        const auto until = std::chrono::steady_clock::now() + time;
+        auto step = std::chrono::microseconds(100);
+        while (running()) {
+            if (std::chrono::steady_clock::now() >= until) {
+                return true;
+            }
+            std::this_thread::sleep_for(step);
+            step = std::min(step * 2, std::chrono::microseconds(10'000));
+        }
+        return false;
+    }
+
+    bool running() const
+    {
+        siginfo_t info{};
+        return pid_ > 0 && !reaped_ &&
+               waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == 0;
+    }
+
+    // Waits for the end; a program still running after `limit` is killed, and
+    // that is a failure. The input is left as it is: close it first if the
+    // program must see its end.
+    Ended wait(std::chrono::milliseconds limit = std::chrono::minutes(2))
+    {
+        Ended ended;
+        if (pid_ <= 0 || reaped_) {
+            return ended;
+        }
+        if (running_after(limit)) {
+            ADD_FAILURE() << "still running after " << limit.count() << " ms; killed";
+            kill(pid_, SIGKILL);
+        }
+        rusage usage{};
+        while (wait4(pid_, &ended.wait_status, 0, &usage) < 0 && errno == EINTR) {
+        }
+        reaped_ = true;
+        ended.peak_resident_kib = usage.ru_maxrss;
+        ended.output = output_so_far();
+        ended.error_output = process_runner_detail::contents(error_output_.get());
+        return ended;
+    }
+
+    // The captured output as it stands now.
+    std::string output_so_far() const { return process_runner_detail::contents(output_.get()); }
+
+    // The high-water mark of the program's own resident set so far, read
+    // while it runs, to see whether it grows with its input. (wait4's figure
+    // covers the whole run but counts from the memory the forked test process
+    // had at the exec, so it is only an upper bound.)
+    long peak_resident_kib_now() const
+    {
+        std::ifstream status("/proc/" + std::to_string(pid_) + "/status");
+        for (std::string line; std::getline(status, line);) {
+            if (line.starts_with("VmHWM:")) {
+                return std::stol(line.substr(6));
+            }
+        }
+        return -1;
+    }
+
+    // All the terminal has shown since the start, read until `wanted` appears or time runs out.
+    std::string screen_until(std::string_view wanted, std::chrono::milliseconds limit = std::chrono::seconds(10))
+    {
+        const auto until = std::chrono::steady_clock::now() + limit;
+        while (screen_.find(wanted) == std::string::npos && std::chrono::steady_clock::now() < until) {
+            pollfd ready{terminal_master_.get(), POLLIN, 0};
+            if (poll(&ready, 1, 100) == 1) {
+                char block[256];
+                const ssize_t count = ::read(terminal_master_.get(), block, sizeof block);
+                if (count <= 0) {
+                    break;
+                }
+                screen_.append(block, static_cast<std::size_t>(count));
+            }
+        }
+        return screen_;
+    }
+
+    // The program's terminal, from the test's side, and its settings before the program started.
+    int terminal() const { return terminal_.get(); }
+    const termios& terminal_settings_at_start() const { return terminal_settings_at_start_; }
+
+private:
+    static int dup_cloexec(int fd) { return fd < 0 ? -1 : fcntl(fd, F_DUPFD_CLOEXEC, 0); }
+
+    // `child` is what the program gets; `kept` what the test reads back, for a captured stream.
+    bool open_sink(Output kind, int given, process_runner_detail::Descriptor& child, process_runner_detail::Descriptor& kept)
+    {
+        switch (kind) {
+        case Output::captured:
+            kept.reset(process_runner_detail::temporary_file());
+            child.reset(dup_cloexec(kept.get()));
+            break;
+        case Output::closed: return true;
+        case Output::full_device: child.reset(open("/dev/full", O_WRONLY | O_CLOEXEC)); break;
+        case Output::pipe_without_reader: {
+            int ends[2];
+            if (pipe2(ends, O_CLOEXEC) == 0) {
+                close(ends[0]);  // the reader is gone before the program writes
+                child.reset(ends[1]);
+            }
+            break;
+        }
+        case Output::terminal: child.reset(dup_cloexec(terminal_.get())); break;
+        case Output::file: child.reset(dup_cloexec(given)); break;
+        }
+        if (child.get() < 0) {
+            ADD_FAILURE() << "cannot open output kind " << static_cast<int>(kind) << ": " << std::strerror(errno);
+            return false;
+        }
+        return true;
+    }
+
+    pid_t pid_ = -1;
+    bool reaped_ = false;
+    process_runner_detail::Descriptor input_;  // the pipe's end the test feeds
+    process_runner_detail::Descriptor output_;
+    process_runner_detail::Descriptor error_output_;
+    process_runner_detail::Descriptor terminal_master_;
+    process_runner_detail::Descriptor terminal_;
+    termios terminal_settings_at_start_{};
+    std::string screen_;
+};
+
+// Starts the program, ends its input and waits for it.
+inline Ended run(const Launch& launch)
+{
+    Process process(launch);
+    process.close_input();
+    return process.wait();
 }
 
 }  // namespace fivesum::testing
