@@ -113,10 +113,9 @@ constexpr int ending_signals[] = {
     SIGSTKFLT, SIGPWR,
 #endif
 };
-// Those that stop it, and the one that continues it. They are held back
-// outside the wait, so that a stop or a continuing is dealt with between
-// whole steps.
-constexpr int job_control_signals[] = {SIGTSTP, SIGTTIN, SIGTTOU, SIGCONT};
+// Those that stop it. They and SIGCONT are held back outside the wait, so
+// that a stop or a continuing is dealt with between whole steps.
+constexpr int stopping_signals[] = {SIGTSTP, SIGTTIN, SIGTTOU};
 
 bool in_background()
 {
@@ -182,9 +181,10 @@ void take_signals()
 {
     sigset_t job_control;
     sigemptyset(&job_control);
-    for (const int signal_number : job_control_signals) {
+    for (const int signal_number : stopping_signals) {
         sigaddset(&job_control, signal_number);
     }
+    sigaddset(&job_control, SIGCONT);
     sigprocmask(SIG_BLOCK, &job_control, &mask_found);
 
     sigemptyset(&replaced);
@@ -196,7 +196,7 @@ void take_signals()
         replace(signal_number, give_back_and_end, SA_RESETHAND | SA_NODEFER);
     }
 #endif
-    for (const int signal_number : {SIGTSTP, SIGTTIN, SIGTTOU}) {
+    for (const int signal_number : stopping_signals) {
         replace(signal_number, note_stop, 0);
     }
     replace(SIGCONT, note_continue, SA_RESTART);
@@ -229,7 +229,8 @@ sigset_t replaced_among(std::initializer_list<int> signal_numbers)
 // Sets the one-key mode, drops what was typed before it, so that only a key
 // pressed after the prompt ends the wait, and shows the prompt. A background
 // job that tries this is stopped by SIGTTOU until it is in the foreground, as
-// any job would be; a continuing then is part of this taking.
+// any job would be; the SIGCONT that brings it back is taken here, so that
+// the prompt does not show twice.
 void take_terminal(int terminal, bool show_prompt)
 {
     const sigset_t taking = replaced_among({SIGTTOU, SIGCONT});
@@ -270,7 +271,8 @@ void wait_for_key(int terminal)
         fd_set readable;
         FD_ZERO(&readable);
         FD_SET(STDIN_FILENO, &readable);
-        // Signals come in only here, so none falls between a check and the wait.
+        // Stops and continuings come in only here, so none falls between a
+        // check and the wait.
         if (pselect(STDIN_FILENO + 1, &readable, nullptr, nullptr, nullptr, &mask_found) != -1 || errno != EINTR) {
             break;
         }
