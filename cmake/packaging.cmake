@@ -1,8 +1,21 @@
 # `cpack` in a build folder packs what that build installs: a zip for the
 # Windows program, a tarball and a Debian package for the Linux one.
-set(CPACK_PACKAGE_VENDOR "fivesum maintainers")
-set(CPACK_PACKAGE_CONTACT "fivesum maintainers")
+set(FIVESUM_PACKAGER "" CACHE STRING
+  "Maintainer of the packages, as \"Name <address>\"; needed for a package meant for others")
+if(FIVESUM_PACKAGER)
+  if(NOT FIVESUM_PACKAGER MATCHES "^[^<>]*[^<> ] <[^<>@ ]+@[^<> ]+>$")
+    message(FATAL_ERROR "FIVESUM_PACKAGER must read \"Name <address>\", not \"${FIVESUM_PACKAGER}\"")
+  endif()
+  set(CPACK_PACKAGE_CONTACT "${FIVESUM_PACKAGER}")
+else()
+  # No address is made up: the package still builds, for this machine only.
+  set(CPACK_PACKAGE_CONTACT "nobody (FIVESUM_PACKAGER not set)")
+endif()
+set(CPACK_PACKAGE_VENDOR "the fivesum authors")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${PROJECT_DESCRIPTION}")
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
+  "${PROJECT_SOURCE_DIR}/packaging/description.txt" "${PROJECT_SOURCE_DIR}/LICENSE")
+file(READ "${PROJECT_SOURCE_DIR}/packaging/description.txt" CPACK_PACKAGE_DESCRIPTION)
 set(CPACK_RESOURCE_FILE_README "${PROJECT_SOURCE_DIR}/README.md")
 set(CPACK_STRIP_FILES ON)
 
@@ -13,6 +26,59 @@ else()
   set(CPACK_GENERATOR TGZ DEB)
   set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
   set(CPACK_DEBIAN_PACKAGE_SECTION math)
+  # llvm-strip 14, which CMake takes along with clang, stops at the static
+  # program's .rela.plt, and the install goes on with it unstripped.
+  if(CMAKE_STRIP MATCHES "llvm-strip")
+    find_program(FIVESUM_GNU_STRIP strip)
+    if(FIVESUM_GNU_STRIP)
+      set(CMAKE_STRIP "${FIVESUM_GNU_STRIP}")
+    endif()
+  endif()
+
+  # Debian's layout, in the tarball too: the man page and the change log
+  # gzipped without name or time stamp, the licence as a machine-readable
+  # copyright file, and the one lintian override.
+  set(packaging_dir "${PROJECT_BINARY_DIR}/packaging")
+  set(doc_dir "${CMAKE_INSTALL_DATAROOTDIR}/doc/${PROJECT_NAME}")
+  # The change log's entries are signed by whoever packs them.
+  configure_file(packaging/changelog.in "${packaging_dir}/signed/changelog" @ONLY)
+  find_program(GZIP_PROGRAM gzip REQUIRED)
+  foreach(source "${PROJECT_SOURCE_DIR}/doc/fivesum.1" "${packaging_dir}/signed/changelog")
+    get_filename_component(name "${source}" NAME)
+    add_custom_command(OUTPUT "${packaging_dir}/${name}.gz"
+      COMMAND "${CMAKE_COMMAND}" -E copy "${source}" "${packaging_dir}/${name}"
+      COMMAND "${GZIP_PROGRAM}" -9nf "${packaging_dir}/${name}"
+      DEPENDS "${source}"
+      VERBATIM)
+  endforeach()
+  add_custom_target(gzipped_docs ALL DEPENDS "${packaging_dir}/fivesum.1.gz" "${packaging_dir}/changelog.gz")
+  install(FILES "${packaging_dir}/fivesum.1.gz" DESTINATION "${CMAKE_INSTALL_MANDIR}/man1")
+  install(FILES "${packaging_dir}/changelog.gz" DESTINATION "${doc_dir}")
+
+  # The copyright file holds LICENSE's notice and text, indented as a
+  # continuation, with "." for the empty lines.
+  file(STRINGS "${PROJECT_SOURCE_DIR}/LICENSE" licence_lines)
+  set(FIVESUM_COPYRIGHT "")
+  set(FIVESUM_LICENSE_TEXT "")
+  foreach(line IN LISTS licence_lines)
+    if(line MATCHES "^Copyright \\(c\\) (.+)$")
+      set(FIVESUM_COPYRIGHT "${CMAKE_MATCH_1}")
+    elseif(line STREQUAL "")
+      if(NOT FIVESUM_LICENSE_TEXT STREQUAL "")
+        string(APPEND FIVESUM_LICENSE_TEXT " .\n")
+      endif()
+    elseif(NOT FIVESUM_COPYRIGHT STREQUAL "")
+      string(APPEND FIVESUM_LICENSE_TEXT " ${line}\n")
+    endif()
+  endforeach()
+  if(FIVESUM_COPYRIGHT STREQUAL "" OR FIVESUM_LICENSE_TEXT STREQUAL "")
+    message(FATAL_ERROR "LICENSE has no line \"Copyright (c) ...\" followed by the licence")
+  endif()
+  string(REGEX REPLACE "\n$" "" FIVESUM_LICENSE_TEXT "${FIVESUM_LICENSE_TEXT}")
+  configure_file(packaging/copyright.in "${packaging_dir}/copyright" @ONLY)
+  install(FILES "${packaging_dir}/copyright" DESTINATION "${doc_dir}")
+  install(FILES packaging/lintian-overrides
+    DESTINATION "${CMAKE_INSTALL_DATAROOTDIR}/lintian/overrides" RENAME fivesum)
 endif()
 
 include(CPack)

@@ -42,6 +42,9 @@ public:
 
     void consume(std::size_t count) { next_ += count; }
 
+    // The bytes taken from the source but not consumed.
+    std::size_t read_ahead() const { return static_cast<std::size_t>(end_ - next_); }
+
 private:
     ByteSource* source_ = nullptr;
     std::span<unsigned char> buffer_;

@@ -9,15 +9,25 @@
 // these few functions.
 namespace fivesum::console {
 
-// Standard input in the platform's text mode, as it arrives: a read returns
-// what is there rather than waiting for a full block. A read error counts as
-// the end of the input.
+// Standard input as it arrives: a read returns what is there rather than
+// waiting for a full block, and waits, as on a blocking one, on a descriptor
+// left non-blocking. A read error counts as the end of the input. The bytes
+// are read untranslated, on Windows too, so that counts of them are file
+// offsets: CR is white space anyway, and a 0x1A byte makes the next reading
+// fail, which stores what the end of the input would.
 class StandardInput final : public ByteSource {
 public:
+    StandardInput();
+
     std::size_t read(std::span<unsigned char> buffer) override;
+
+    // Where standard input can seek, moves it back over the last `count`
+    // bytes read, so that whoever reads it next starts right there.
+    void leave_unread(std::size_t count);
 };
 
-// Writes `text` to standard output and flushes it. If the output fails the
+// Writes `text` to standard output and flushes it, waiting on a descriptor
+// left non-blocking. If the output fails, or a file-size limit stops it, the
 // rest is dropped silently: no message, no signal.
 void write_standard_output(std::string_view text);
 

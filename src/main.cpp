@@ -9,7 +9,7 @@
 int main()
 {
     fivesum::console::StandardInput standard_input;
-    std::array<unsigned char, 128 * 1024> block;
+    static std::array<unsigned char, 128 * 1024> block;  // too big for a small stack
     fivesum::ByteStream stream(standard_input, block);
     fivesum::ReadingInput input(stream);
 
@@ -17,6 +17,8 @@ int main()
     for (float& reading : readings) {
         input.read_into(reading);
     }
+    // The byte after the last one used stays for whoever reads next.
+    standard_input.leave_unread(stream.read_ahead());
     const fivesum::Summary summary = fivesum::summarise(readings);
     fivesum::console::write_standard_output(fivesum::result_line(summary).view());
     fivesum::console::pause();

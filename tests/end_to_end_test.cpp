@@ -42,6 +42,16 @@ TEST(EndToEnd, AFailingOutputLosesTheLineSilently)
     }
 }
 
+TEST(EndToEnd, RunsOnASmallStack)
+{
+    const Ended ended = run({.command = {program}, .input_bytes = "1 2 3 4 5\n", .before_exec = [] {
+                                 const rlimit stack{64 * 1024, 64 * 1024};
+                                 setrlimit(RLIMIT_STACK, &stack);
+                             }});
+    EXPECT_EQ(ended.output, "3+,-4.39557\n");
+    EXPECT_TRUE(ended.exited_with_zero()) << "wait status " << ended.wait_status;
+}
+
 TEST(EndToEnd, AnUnreadableInputReadsAsEmpty)
 {
     for (const Input input : {Input::closed, Input::directory}) {

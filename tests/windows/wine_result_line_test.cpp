@@ -138,6 +138,27 @@ TEST_P(WineResultLine, IsFollowedByThePauseAndExitsZero)
     EXPECT_EQ(exit_status(ended), 0);
 }
 
+// Two runs that share one input file each take their own five numbers: the
+// first leaves the file right after its fifth, though blocks' worth of CR LF
+// line ends come before it. Between the two, "pause" takes one byte of the
+// file, the CR after the fifth number.
+TEST(WineSharedInput, TwoRunsTakeFiveNumbersEach)
+{
+    std::string input;
+    for (int line = 0; line < 100000; ++line) {
+        input += "\r\n";
+    }
+    input += "1 2 3 4 5\r\n6 7 8 9 10\r\n";
+    const std::string& pause_text = pause_alone().output;
+    ASSERT_NE(pause_text, "");
+
+    const Ended ended =
+        run({}, {"/bin/sh", "-c", "\"$0\" \"$1\" && \"$0\" \"$1\"", WINE_PROGRAM, FIVESUM_EXE}, input, Input::file, nullptr);
+    EXPECT_EQ(ended.output, "3+,-4.39557\r\n" + pause_text + "8+,-4.39557\r\n" + pause_text);
+    EXPECT_EQ(ended.error_output, "");
+    EXPECT_EQ(exit_status(ended), 0);
+}
+
 std::vector<std::size_t> row_indices()
 {
     std::vector<std::size_t> indices(fivesum::testing::result_line_cases().size());

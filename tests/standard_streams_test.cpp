@@ -1,0 +1,135 @@
+// The program among the standard streams a process may be handed: an input
+// file that is read on after it, descriptors left non-blocking, an output
+// that a file-size limit stops.
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <string>
+#include <vector>
+
+#include "process_runner.h"
+
+namespace fivesum::testing {
+namespace {
+
+using std::chrono::milliseconds;
+
+const std::string program = FIVESUM_PROGRAM;
+
+// The program reads `input` from a file, then `cat` goes on reading the same
+// open file and shows what the program left for whoever reads next.
+Ended run_then_cat(const std::string& input)
+{
+    std::vector<std::string> command = {"/bin/sh", "-c", "\"$@\"; exec cat", "sh"};
+    for (const std::string& word : program_launcher()) {
+        command.push_back(word);
+    }
+    command.push_back(program);
+    return run({.command = command, .launcher = {}, .input_bytes = input});
+}
+
+TEST(SharedInput, WhoeverReadsNextStartsRightAfterTheBytesTheReadingsTook)
+{
+    // 300 000 bytes span three of the blocks the program reads in.
+    const std::string blocks_of_spaces(300'000, ' ');
+    const std::string blocks_of_zeros(300'000, '0');
+    struct Case {
+        std::string input;
+        std::string line;
+        std::string rest;
+    };
+    const Case cases[] = {
+        {"1 2 3 4 5\n6 7 8 9 10\n", "3+,-4.39557", "\n6 7 8 9 10\n"},
+        {"1 2 3 4 5-6", "3+,-4.39557", "-6"},         // the byte that ends the fifth is no white space
+        {"1 2 3 4 5", "3+,-4.39557", ""},
+        {"1 2 x 4 5\n", "0.6+,-2.48651", "x 4 5\n"},  // a reading fails at "x"
+        {"1 2 1e+ 4", "0.6+,-2.48651", " 4"},         // "1e+" is taken, then found incomplete
+        {"1e39 2 3", "6.80565e+037+,-inf", " 2 3"},   // an overflow closes the input
+        {blocks_of_spaces + "1 2 3 4 5 6", "3+,-4.39557", " 6"},
+        {"1 2 3 4 0." + blocks_of_zeros + "5 6", "2+,-4.39557", " 6"},
+    };
+    for (const Case& row : cases) {
+        const Ended ended = run_then_cat(row.input);
+        const std::string shown = row.input.size() <= 40 ? row.input : std::to_string(row.input.size()) + " bytes";
+        EXPECT_EQ(ended.output, row.line + "\n" + row.rest) << "input: " << shown;
+        EXPECT_EQ(ended.error_output, "");
+        EXPECT_TRUE(ended.exited_with_zero()) << "wait status " << ended.wait_status;
+    }
+}
+
+TEST(OutputLimits, AFileSizeLimitCutsTheLineButNotTheRun)
+{
+    struct Case {
+        rlim_t limit;
+        std::string output;
+    };
+    for (const Case& row : {Case{0, ""}, Case{5, "3+,-4"}}) {
+        const Ended ended = run({.command = {program}, .input_bytes = "1 2 3 4 5\n", .before_exec = [&row] {
+                                     std::signal(SIGXFSZ, SIG_DFL);  // as a shell leaves it
+                                     const rlimit size{row.limit, row.limit};
+                                     setrlimit(RLIMIT_FSIZE, &size);
+                                 }});
+        EXPECT_EQ(ended.output, row.output) << "limit " << row.limit;
+        EXPECT_EQ(ended.error_output, "");
+        EXPECT_TRUE(ended.exited_with_zero()) << "limit " << row.limit << ", wait status " << ended.wait_status;
+    }
+}
+
+void set_non_blocking(int descriptor)
+{
+    fcntl(descriptor, F_SETFL, fcntl(descriptor, F_GETFL) | O_NONBLOCK);
+}
+
+TEST(NonBlockingStreams, AnInputWithNothingYetIsWaitedFor)
+{
+    Process process({.command = {program}, .input = Input::pipe, .before_exec = [] { set_non_blocking(STDIN_FILENO); }});
+    process.feed("1 2 3");
+    EXPECT_TRUE(process.running_after(milliseconds(300)));
+    process.feed(" 4 5");
+    process.close_input();
+    const Ended ended = process.wait();
+    EXPECT_EQ(ended.output, "3+,-4.39557\n");
+    EXPECT_TRUE(ended.exited_with_zero()) << "wait status " << ended.wait_status;
+}
+
+TEST(NonBlockingStreams, AFullOutputIsWaitedForWhileItsReaderIsThere)
+{
+    int ends[2];
+    ASSERT_EQ(pipe2(ends, O_CLOEXEC), 0);
+    set_non_blocking(ends[1]);
+    const std::string filler(4096, 'x');
+    std::size_t filled = 0;
+    for (ssize_t count; (count = ::write(ends[1], filler.data(), filler.size())) > 0;) {
+        filled += static_cast<std::size_t>(count);
+    }
+    ASSERT_EQ(errno, EAGAIN);
+
+    Process process({.command = {program}, .input_bytes = "1 2 3 4 5", .output = Output::file, .output_file = ends[1]});
+    close(ends[1]);
+    EXPECT_TRUE(process.running_after(milliseconds(300)));
+    std::string received;
+    char block[4096];
+    for (pollfd readable{ends[0], POLLIN, 0}; poll(&readable, 1, 10'000) == 1;) {
+        const ssize_t count = ::read(ends[0], block, sizeof block);
+        if (count <= 0) {
+            break;
+        }
+        received.append(block, static_cast<std::size_t>(count));
+    }
+    close(ends[0]);
+    const Ended ended = process.wait();
+    EXPECT_EQ(received.substr(std::min(filled, received.size())), "3+,-4.39557\n") << filled << " bytes were there before";
+    EXPECT_TRUE(ended.exited_with_zero()) << "wait status " << ended.wait_status;
+}
+
+}  // namespace
+}  // namespace fivesum::testing
