@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -99,6 +100,23 @@ TEST(PauseAtATerminal, KeepsThePromptOutOfARedirectedOutput)
     const Ended ended = paused.wait();
     EXPECT_TRUE(WIFEXITED(ended.wait_status));
     EXPECT_EQ(ended.output, "3+,-4.39557\n");
+}
+
+// Whoever started the program may have left the terminal non-blocking; the
+// wait is for a key all the same.
+TEST(PauseAtATerminal, ANonBlockingTerminalIsWaitedFor)
+{
+    Launch launch = at_a_terminal();
+    launch.before_exec = [] { fcntl(0, F_SETFL, fcntl(0, F_GETFL) | O_NONBLOCK); };
+    Process paused(launch);
+    paused.feed("1 2 3 4 5\n");
+    ASSERT_NE(paused.screen_until(prompt).find("3+,-4.39557\r\n" + prompt), std::string::npos);
+    EXPECT_TRUE(paused.running_after(a_while)) << "returned without a key";
+
+    paused.feed("x");
+    const int status = paused.wait(ample).wait_status;
+    EXPECT_TRUE(exited_with_zero(status)) << "wait status " << status;
+    EXPECT_TRUE(settings_as_before(paused));
 }
 
 // A pasted second line, or a key typed while the line was being worked out,
