@@ -202,6 +202,9 @@ TEST(PauseAtATerminal, EverySignalThatEndsTheProgramLeavesTheTerminalAsFound)
                           SIGXCPU, SIGIO,   SIGPWR,  SIGSTKFLT, SIGABRT, SIGTRAP, SIGSYS,   SIGILL,  SIGRTMIN,
                           SIGRTMIN + 5, SIGRTMAX};
     for (const int signal_number : ending) {
+        if (signal_number == SIGRTMAX && !program_launcher().empty()) {
+            continue;  // qemu-user keeps the highest real-time signal for itself
+        }
         SCOPED_TRACE(strsignal(signal_number));
         const ToldProcessId told;
         Process paused(told.launch());
@@ -255,13 +258,25 @@ TEST(PauseAtATerminal, CtrlZWhereNothingCanStopItChangesNothing)
     EXPECT_TRUE(settings_as_before(paused));
 }
 
+// The launcher's words, for the shell to split.
+std::string launcher_words()
+{
+    std::string words;
+    for (const std::string& word : program_launcher()) {
+        words += word + ' ';
+    }
+    return words;
+}
+
 // An interactive shell on a terminal of its own, the program one of its jobs:
 // only so is the program's process group one that a stop signal stops.
 class ShellSession {
 public:
     explicit ShellSession(const std::vector<std::string>& shell)
         : shell_({.command = shell,
-                  .environment = {"PATH=/usr/bin:/bin", "PS1=shell> ", "TERM=dumb", "HISTFILE=/dev/null", "FIVESUM=" + program},
+                  .launcher = {},  // the shell is this machine's; the program is started through the launcher
+                  .environment = {"PATH=/usr/bin:/bin", "PS1=shell> ", "TERM=dumb", "HISTFILE=/dev/null", "FIVESUM=" + program,
+                                  "LAUNCHER=" + launcher_words()},
                   .input = Input::terminal,
                   .output = Output::terminal,
                   .error_output = Output::terminal})
@@ -344,7 +359,7 @@ void stop_at_the_prompt_and_continue(const std::vector<std::string>& shell, Stop
     const std::optional<std::string> found = session.settings();
     ASSERT_TRUE(found);
     ASSERT_TRUE(session.shows("shell> "));
-    session.type("sh -c 'echo pid-$$-end; exec \"$FIVESUM\"'\n");
+    session.type("sh -c 'echo pid-$$-end; exec $LAUNCHER \"$FIVESUM\"'\n");
     const std::optional<std::string> pid = session.told("pid", "[0-9]+");
     ASSERT_TRUE(pid);
     session.type("1 2 3 4 5\n");
