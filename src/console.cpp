@@ -54,6 +54,12 @@ void write_standard_output(std::string_view text)
 
 void pause()
 {
+    // Keys typed before the prompt (a pasted second line, say) must not end
+    // the wait, or the line would flash by in a window that closes with us.
+    const HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
+    if (GetFileType(input) == FILE_TYPE_CHAR) {
+        FlushConsoleInputBuffer(input);
+    }
     std::system("pause");
 }
 
