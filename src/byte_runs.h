@@ -1,0 +1,59 @@
+#pragma once
+
+#include <algorithm>
+#include <cstddef>
+#include <span>
+
+namespace fivesum {
+
+// A reading may hold gigabytes of one kind of byte, so runs are measured a
+// block at a time with no branch inside the block: each byte gets a distance
+// from its class, folded together with max, which compilers turn into vector
+// code. Only the block where the run ends is then gone through byte by byte.
+inline constexpr std::size_t scan_block = 512;
+
+template <unsigned char limit, class Distance>
+std::size_t run_length(std::span<const unsigned char> bytes, Distance distance)
+{
+    std::size_t length = 0;
+    for (; length + scan_block <= bytes.size(); length += scan_block) {
+        // Two folds, one for each half, keep twice as many vector operations
+        // in flight as one would.
+        const unsigned char* block = bytes.data() + length;
+        constexpr std::size_t half = scan_block / 2;
+        unsigned char front = 0;
+        unsigned char back = 0;
+        for (std::size_t i = 0; i < half; ++i) {
+            front = std::max(front, distance(block[i]));
+            back = std::max(back, distance(block[half + i]));
+        }
+        if (std::max(front, back) > limit) {
+            break;
+        }
+    }
+    for (; length < bytes.size() && distance(bytes[length]) <= limit; ++length) {
+    }
+    return length;
+}
+
+// ' ' and '\t' '\n' '\v' '\f' '\r', as in the C locale.
+inline std::size_t white_space_run(std::span<const unsigned char> bytes)
+{
+    // 0 to 4 exactly for those six bytes: the byte less 9 wraps round for
+    // the bytes below 9, and the byte xor ' ' is 0 only for ' '.
+    return run_length<4>(bytes, [](unsigned char byte) {
+        return std::min(static_cast<unsigned char>(byte - 9), static_cast<unsigned char>(byte ^ ' '));
+    });
+}
+
+inline std::size_t digit_run(std::span<const unsigned char> bytes)
+{
+    return run_length<9>(bytes, [](unsigned char byte) { return static_cast<unsigned char>(byte - '0'); });
+}
+
+inline std::size_t zero_run(std::span<const unsigned char> bytes)
+{
+    return run_length<0>(bytes, [](unsigned char byte) { return static_cast<unsigned char>(byte ^ '0'); });
+}
+
+}  // namespace fivesum
