@@ -39,10 +39,11 @@ std::size_t run_length(std::span<const unsigned char> bytes, Distance distance)
 // ' ' and '\t' '\n' '\v' '\f' '\r', as in the C locale.
 inline std::size_t white_space_run(std::span<const unsigned char> bytes)
 {
-    // 0 to 4 exactly for those six bytes: the byte less 9 wraps round for
-    // the bytes below 9, and the byte xor ' ' is 0 only for ' '.
+    // 0 to 4 exactly for those six bytes: ' ' is masked to 0, and the bytes
+    // below '\t' wrap round. (Written with a mask, as g++ leaves a ?: here
+    // unvectorised.)
     return run_length<4>(bytes, [](unsigned char byte) {
-        return std::min(static_cast<unsigned char>(byte - 9), static_cast<unsigned char>(byte ^ ' '));
+        return static_cast<unsigned char>((byte - '\t') & -static_cast<int>(byte != ' '));
     });
 }
 
