@@ -39,11 +39,13 @@ std::size_t run_length(std::span<const unsigned char> bytes, Distance distance)
 // ' ' and '\t' '\n' '\v' '\f' '\r', as in the C locale.
 inline std::size_t white_space_run(std::span<const unsigned char> bytes)
 {
-    // 0 to 4 exactly for those six bytes: ' ' is masked to 0, and the bytes
-    // below '\t' wrap round. (Written with a mask, as g++ leaves a ?: here
-    // unvectorised.)
+    // 0 to 4 exactly for those six bytes: '\t' to '\r' less '\t' (the bytes
+    // below wrap round), and ' ' masked to 0. Written with a mask because g++
+    // leaves a ?: here unvectorised, and on the difference so that it loads
+    // each block once.
     return run_length<4>(bytes, [](unsigned char byte) {
-        return static_cast<unsigned char>((byte - '\t') & -static_cast<int>(byte != ' '));
+        const auto past_tab = static_cast<unsigned char>(byte - '\t');
+        return static_cast<unsigned char>(past_tab & -static_cast<int>(past_tab != ' ' - '\t'));
     });
 }
 
