@@ -15,11 +15,10 @@ inline constexpr std::size_t scan_block = 512;
 template <unsigned char limit, class Distance>
 std::size_t run_length(std::span<const unsigned char> bytes, Distance distance)
 {
-    std::size_t length = 0;
-    for (; length + scan_block <= bytes.size(); length += scan_block) {
+    const auto whole_block_in_class = [&](std::size_t start) {
         // Two folds, one for each half, keep twice as many vector operations
         // in flight as one would.
-        const unsigned char* block = bytes.data() + length;
+        const unsigned char* block = bytes.data() + start;
         constexpr std::size_t half = scan_block / 2;
         unsigned char front = 0;
         unsigned char back = 0;
@@ -27,9 +26,17 @@ std::size_t run_length(std::span<const unsigned char> bytes, Distance distance)
             front = std::max(front, distance(block[i]));
             back = std::max(back, distance(block[half + i]));
         }
-        if (std::max(front, back) > limit) {
-            break;
-        }
+        return std::max(front, back) <= limit;
+    };
+    std::size_t length = 0;
+    while (length + scan_block <= bytes.size() && whole_block_in_class(length)) {
+        length += scan_block;
+    }
+    // Less than a block left: the block that ends with the last byte, which
+    // overlaps bytes already measured, saves going through them one by one.
+    if (length + scan_block > bytes.size() && length < bytes.size() && bytes.size() >= scan_block
+        && whole_block_in_class(bytes.size() - scan_block)) {
+        return bytes.size();
     }
     for (; length < bytes.size() && distance(bytes[length]) <= limit; ++length) {
     }
