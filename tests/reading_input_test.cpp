@@ -1,3 +1,4 @@
+#include "byte_runs.h"
 #include "reading_input.h"
 #include "summary.h"
 
@@ -9,6 +10,8 @@
 #include <cstdint>
 #include <limits>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 namespace fivesum {
@@ -178,6 +181,95 @@ TEST(ReadingInput, ReadsEachCaseAcrossBlockEdges)
             std::array<unsigned char, 16> buffer{};
             ByteStream stream(source, buffer);
             EXPECT_EQ(read_five(stream), (Outcome{row.expected, row.open_after})) << describe(row) << " in chunks of " << chunk;
+        }
+    }
+}
+
+// Every kind of run that is measured a block at a time: `pattern` repeated to
+// `length` bytes, between `before` and what `after` gives for that length.
+struct RunShape {
+    std::string before;
+    std::string pattern;
+    std::string (*after)(std::size_t length);
+    Readings expected;
+
+    std::string input(std::size_t length) const
+    {
+        std::string text = before;
+        for (std::size_t i = 0; i < length; ++i) {
+            text += pattern[i % pattern.size()];
+        }
+        return text + after(length);
+    }
+};
+
+std::string the_rest(std::size_t) { return " 2 3 4 5"; }
+
+std::vector<RunShape> run_shapes()
+{
+    return {
+        {"", " ", [](std::size_t) { return std::string("1 2 3 4 5"); }, {1, 2, 3, 4, 5}},
+        {"", " \t\n\v\f\r", [](std::size_t) { return std::string("1 2 3 4 5"); }, {1, 2, 3, 4, 5}},
+        // Dropped digits, zeros among them, after a tie broken upwards by a 1
+        // past the kept digits.
+        {one_and_half_ulp + repeated(88, '0') + "1", "0123456789", the_rest, {1 + 0x1p-23F, 2, 3, 4, 5}},
+        // Dropped digits before the point: each one counts for the exponent.
+        {"1" + repeated(112, '0') + "1", "9876543210",
+         [](std::size_t length) { return "e-" + std::to_string(113 + length) + " 2 3 4 5"; }, {1, 2, 3, 4, 5}},
+        {"1e-1000000000000000000", "9", the_rest, {0, 2, 3, 4, 5}},
+        {"", "0", [](std::size_t) { return std::string("1.5 2 3 4 5"); }, {1.5F, 2, 3, 4, 5}},
+        {"0.", "0", [](std::size_t length) { return "15e" + std::to_string(length + 1) + " 2 3 4 5"; }, {1.5F, 2, 3, 4, 5}},
+        {"1.5e", "0", [](std::size_t) { return std::string("1 2 3 4 5"); }, {15, 2, 3, 4, 5}},
+    };
+}
+
+TEST(ReadingInput, EndsEachRunWhereverItEndsInAScanningBlock)
+{
+    for (const RunShape& shape : run_shapes()) {
+        for (std::size_t length = 0; length <= 2 * scan_block + 1; ++length) {
+            const std::string input = shape.input(length);
+            ByteStream stream(std::span(reinterpret_cast<const unsigned char*>(input.data()), input.size()));
+            EXPECT_EQ(read_five(stream), (Outcome{shape.expected, false})) << describe({input, {}, false});
+        }
+    }
+}
+
+TEST(ReadingInput, EndsEachRunAroundTheEdgeOfAReadBlock)
+{
+    constexpr std::size_t read_block = 128 * 1024;  // as the program reads
+    std::vector<unsigned char> buffer(read_block);
+    for (const RunShape& shape : run_shapes()) {
+        // The run ends a scanning block before the edge, just before it, on
+        // it, just after it, and about a scanning block into the next read.
+        constexpr auto block = static_cast<std::ptrdiff_t>(scan_block);
+        for (const std::ptrdiff_t past_edge : std::initializer_list<std::ptrdiff_t>{-block, -2, -1, 0, 1, 2, block - 1, block, block + 1}) {
+            const auto length = static_cast<std::size_t>(static_cast<std::ptrdiff_t>(read_block - shape.before.size()) + past_edge);
+            const std::string input = shape.input(length);
+            TrickleSource source(input, read_block);
+            ByteStream stream(source, buffer);
+            EXPECT_EQ(read_five(stream), (Outcome{shape.expected, false})) << describe({input, {}, false}) << ", run ending " << past_edge << " bytes past the edge";
+        }
+    }
+}
+
+TEST(ByteRuns, StopAtEveryByteOutsideTheirClassWhereverItFalls)
+{
+    struct Run {
+        std::size_t (*measure)(std::span<const unsigned char>);
+        std::string_view members;
+    };
+    for (const Run run : {Run{white_space_run, " \t\n\v\f\r"}, Run{digit_run, "0123456789"}, Run{zero_run, "0"}}) {
+        std::vector<unsigned char> bytes(2 * scan_block + 1);
+        for (std::size_t i = 0; i < bytes.size(); ++i) {
+            bytes[i] = static_cast<unsigned char>(run.members[i % run.members.size()]);
+        }
+        for (int value = 0; value <= 0xFF; ++value) {
+            const bool member = run.members.find(static_cast<char>(value)) != std::string_view::npos;
+            for (std::size_t at = 0; at < bytes.size(); ++at) {
+                const unsigned char kept = std::exchange(bytes[at], static_cast<unsigned char>(value));
+                ASSERT_EQ(run.measure(bytes), member ? bytes.size() : at) << "byte " << value << " at " << at << " of a run of " << run.members;
+                bytes[at] = kept;
+            }
         }
     }
 }
