@@ -95,6 +95,19 @@ int exit_status(const Ended& ended)
     return WIFEXITED(ended.wait_status) ? WEXITSTATUS(ended.wait_status) : -1;  // -1: it did not exit by itself
 }
 
+// For a failure message: how the run ended and all that Wine said, since a
+// failure that Wine itself caused shows nowhere else.
+std::string how_it_ended(const Ended& ended)
+{
+    std::string told = "wait status " + std::to_string(ended.wait_status);
+    if (WIFEXITED(ended.wait_status)) {
+        told += " (exit status " + std::to_string(WEXITSTATUS(ended.wait_status)) + ")";
+    } else if (WIFSIGNALED(ended.wait_status)) {
+        told += " (killed by signal " + std::to_string(WTERMSIG(ended.wait_status)) + ")";
+    }
+    return told + ", standard output \"" + ended.output + "\", standard error \"" + ended.error_output + "\"";
+}
+
 // What Wine's command interpreter prints for "pause" when standard input is
 // not a console, asked of cmd.exe itself rather than written down here.
 const Ended& pause_alone()
@@ -108,7 +121,7 @@ const Ended& pause_alone()
 TEST(WinePrefix, Starts)
 {
     const Ended ended = run({}, {WINEBOOT_PROGRAM, "-i"}, "", Input::pipe, nullptr, std::chrono::minutes(15));
-    EXPECT_EQ(exit_status(ended), 0) << ended.error_output;
+    EXPECT_EQ(exit_status(ended), 0) << how_it_ended(ended);
 }
 
 // Everything after the result line is compared with this text, so it must
@@ -116,8 +129,8 @@ TEST(WinePrefix, Starts)
 TEST(WineCommandInterpreter, PauseSaysSomethingAndSucceeds)
 {
     const Ended& pause = pause_alone();
-    EXPECT_EQ(exit_status(pause), 0) << pause.error_output;
-    EXPECT_NE(pause.output, "");
+    EXPECT_EQ(exit_status(pause), 0) << how_it_ended(pause);
+    EXPECT_NE(pause.output, "") << how_it_ended(pause);
 }
 
 using WineRun = std::tuple<std::size_t, bool, Input>;  // row, line end appended, how input arrives
@@ -130,12 +143,12 @@ TEST_P(WineResultLine, IsFollowedByThePauseAndExitsZero)
     const fivesum::testing::ResultLineCase row = fivesum::testing::result_line_cases().at(index);
     const std::string input = line_end_appended ? row.input + "\n" : row.input;
     const std::string& pause_text = pause_alone().output;
-    ASSERT_NE(pause_text, "");
+    ASSERT_NE(pause_text, "") << "wine cmd /c pause: " << how_it_ended(pause_alone());
 
     const Ended ended = run_under_wine(row, input, kind);
-    EXPECT_EQ(ended.output, row.expected + "\r\n" + pause_text);
+    EXPECT_EQ(ended.output, row.expected + "\r\n" + pause_text) << how_it_ended(ended);
     EXPECT_EQ(ended.error_output, "");
-    EXPECT_EQ(exit_status(ended), 0);
+    EXPECT_EQ(exit_status(ended), 0) << how_it_ended(ended);
 }
 
 // Two runs that share one input file each take their own five numbers: the
@@ -150,13 +163,13 @@ TEST(WineSharedInput, TwoRunsTakeFiveNumbersEach)
     }
     input += "1 2 3 4 5\r\n6 7 8 9 10\r\n";
     const std::string& pause_text = pause_alone().output;
-    ASSERT_NE(pause_text, "");
+    ASSERT_NE(pause_text, "") << "wine cmd /c pause: " << how_it_ended(pause_alone());
 
     const Ended ended =
         run({}, {"/bin/sh", "-c", "\"$0\" \"$1\" && \"$0\" \"$1\"", WINE_PROGRAM, FIVESUM_EXE}, input, Input::file, nullptr);
-    EXPECT_EQ(ended.output, "3+,-4.39557\r\n" + pause_text + "8+,-4.39557\r\n" + pause_text);
+    EXPECT_EQ(ended.output, "3+,-4.39557\r\n" + pause_text + "8+,-4.39557\r\n" + pause_text) << how_it_ended(ended);
     EXPECT_EQ(ended.error_output, "");
-    EXPECT_EQ(exit_status(ended), 0);
+    EXPECT_EQ(exit_status(ended), 0) << how_it_ended(ended);
 }
 
 std::vector<std::size_t> row_indices()
