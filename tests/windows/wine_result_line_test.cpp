@@ -86,9 +86,9 @@ std::string how_it_ended(const Ended& ended)
 
 // Now and then Wine cannot start a process at all: the fixed address of the
 // shared user data is taken in the new address space, and Wine exits with
-// status 1 before the program runs (or, for the cmd.exe of the pause, the
-// program's system() gets no interpreter). Only that failure of Wine's own
-// is run again, and said in the test's log.
+// status 1 before the program runs. Every Wine process can meet it, the
+// cmd.exe of the program's pause too, and says so on standard error. Only
+// that failure of Wine's own is run again, and said in the test's log.
 constexpr std::string_view wine_could_not_start = "failed to map the shared user data";
 constexpr int wine_starts = 3;
 
