@@ -29,7 +29,7 @@ namespace {
 // of reach, so a program that needs one fails to start.
 const std::vector<std::string> wine_settings = {
     "WINEPREFIX=" WINE_PREFIX_DIR,
-    "WINEDEBUG=-all",
+    "WINEDEBUG=-all,err+virtual",  // silent, but for Wine failing to lay out a new process's memory
     "DISPLAY=",
     "WINEDLLOVERRIDES=mscoree,mshtml=",
     "WINEPATH=",
@@ -66,23 +66,55 @@ using fivesum::testing::Ended;
 using fivesum::testing::Input;
 using fivesum::testing::Process;
 
+int exit_status(const Ended& ended)
+{
+    return WIFEXITED(ended.wait_status) ? WEXITSTATUS(ended.wait_status) : -1;  // -1: it did not exit by itself
+}
+
+// For a failure message: how the run ended and all that Wine said, since a
+// failure that Wine itself caused shows nowhere else.
+std::string how_it_ended(const Ended& ended)
+{
+    std::string told = "wait status " + std::to_string(ended.wait_status);
+    if (WIFEXITED(ended.wait_status)) {
+        told += " (exit status " + std::to_string(WEXITSTATUS(ended.wait_status)) + ")";
+    } else if (WIFSIGNALED(ended.wait_status)) {
+        told += " (killed by signal " + std::to_string(WTERMSIG(ended.wait_status)) + ")";
+    }
+    return told + ", standard output \"" + ended.output + "\", standard error \"" + ended.error_output + "\"";
+}
+
+// Now and then Wine cannot start a process at all: the fixed address of the
+// shared user data is taken in the new address space, and Wine exits with
+// status 1 before the program runs. Every Wine process can meet it, the
+// cmd.exe of the program's pause too, and says so on standard error. Only
+// that failure of Wine's own is run again, and said in the test's log.
+constexpr std::string_view wine_could_not_start = "failed to map the shared user data";
+constexpr int wine_starts = 3;
+
 // Runs `command` after `launcher`, with `input` on standard input, a pipe fed
 // while it runs or a file. Wine's server and services outlive the process
 // and inherit its standard output; the captured output is read when the
 // process itself has ended.
-Ended run(std::vector<std::string> launcher, std::vector<std::string> command, const std::string& input, Input kind,
-          const char* exponent_digits, std::chrono::milliseconds limit = std::chrono::minutes(2))
+Ended run(const std::vector<std::string>& launcher, const std::vector<std::string>& command, const std::string& input,
+          Input kind, const char* exponent_digits, std::chrono::milliseconds limit = std::chrono::minutes(2))
 {
-    Process process({.command = std::move(command),
-                     .launcher = std::move(launcher),
-                     .environment = child_environment(exponent_digits),
-                     .input = kind,
-                     .input_bytes = kind == Input::file ? input : ""});
-    if (kind == Input::pipe) {
-        process.feed(input);  // the program may leave some unread
+    for (int start = 1;; ++start) {
+        Process process({.command = command,
+                         .launcher = launcher,
+                         .environment = child_environment(exponent_digits),
+                         .input = kind,
+                         .input_bytes = kind == Input::file ? input : ""});
+        if (kind == Input::pipe) {
+            process.feed(input);  // the program may leave some unread
+        }
+        process.close_input();
+        Ended ended = process.wait(limit);
+        if (start == wine_starts || ended.error_output.find(wine_could_not_start) == std::string::npos) {
+            return ended;
+        }
+        std::printf("Wine could not start the process, run again: %s\n", how_it_ended(ended).c_str());
     }
-    process.close_input();
-    return process.wait(limit);
 }
 
 Ended run_under_wine(const fivesum::testing::ResultLineCase& row, const std::string& input, Input kind)
@@ -90,16 +122,15 @@ Ended run_under_wine(const fivesum::testing::ResultLineCase& row, const std::str
     return run({WINE_PROGRAM}, {FIVESUM_EXE}, input, kind, row.exponent_digits);
 }
 
-int exit_status(const Ended& ended)
-{
-    return WIFEXITED(ended.wait_status) ? WEXITSTATUS(ended.wait_status) : -1;  // -1: it did not exit by itself
-}
-
 // What Wine's command interpreter prints for "pause" when standard input is
-// not a console, asked of cmd.exe itself rather than written down here.
+// not a console, asked of cmd.exe itself rather than written down here. It
+// is named by its path, as the C runtime's system() starts it: a bare "cmd"
+// would go through Wine's start.exe and ShellExecuteEx, which now and then
+// fail while other programs start ("ShellExecuteEx failed: Internal error").
 const Ended& pause_alone()
 {
-    static const Ended ended = run({WINE_PROGRAM}, {"cmd", "/c", "pause"}, "", Input::pipe, nullptr);
+    static const Ended ended =
+        run({WINE_PROGRAM}, {"C:\\windows\\system32\\cmd.exe", "/c", "pause"}, "", Input::pipe, nullptr);
     return ended;
 }
 
@@ -108,7 +139,7 @@ const Ended& pause_alone()
 TEST(WinePrefix, Starts)
 {
     const Ended ended = run({}, {WINEBOOT_PROGRAM, "-i"}, "", Input::pipe, nullptr, std::chrono::minutes(15));
-    EXPECT_EQ(exit_status(ended), 0) << ended.error_output;
+    EXPECT_EQ(exit_status(ended), 0) << how_it_ended(ended);
 }
 
 // Everything after the result line is compared with this text, so it must
@@ -116,8 +147,8 @@ TEST(WinePrefix, Starts)
 TEST(WineCommandInterpreter, PauseSaysSomethingAndSucceeds)
 {
     const Ended& pause = pause_alone();
-    EXPECT_EQ(exit_status(pause), 0) << pause.error_output;
-    EXPECT_NE(pause.output, "");
+    EXPECT_EQ(exit_status(pause), 0) << how_it_ended(pause);
+    EXPECT_NE(pause.output, "") << how_it_ended(pause);
 }
 
 using WineRun = std::tuple<std::size_t, bool, Input>;  // row, line end appended, how input arrives
@@ -130,12 +161,13 @@ TEST_P(WineResultLine, IsFollowedByThePauseAndExitsZero)
     const fivesum::testing::ResultLineCase row = fivesum::testing::result_line_cases().at(index);
     const std::string input = line_end_appended ? row.input + "\n" : row.input;
     const std::string& pause_text = pause_alone().output;
-    ASSERT_NE(pause_text, "");
+    ASSERT_NE(pause_text, "") << "the pause alone: " << how_it_ended(pause_alone());
 
     const Ended ended = run_under_wine(row, input, kind);
-    EXPECT_EQ(ended.output, row.expected + "\r\n" + pause_text);
+    EXPECT_EQ(ended.output, row.expected + "\r\n" + pause_text)
+        << how_it_ended(ended) << "; the pause alone: " << how_it_ended(pause_alone());
     EXPECT_EQ(ended.error_output, "");
-    EXPECT_EQ(exit_status(ended), 0);
+    EXPECT_EQ(exit_status(ended), 0) << how_it_ended(ended);
 }
 
 // Two runs that share one input file each take their own five numbers: the
@@ -150,13 +182,14 @@ TEST(WineSharedInput, TwoRunsTakeFiveNumbersEach)
     }
     input += "1 2 3 4 5\r\n6 7 8 9 10\r\n";
     const std::string& pause_text = pause_alone().output;
-    ASSERT_NE(pause_text, "");
+    ASSERT_NE(pause_text, "") << "the pause alone: " << how_it_ended(pause_alone());
 
     const Ended ended =
         run({}, {"/bin/sh", "-c", "\"$0\" \"$1\" && \"$0\" \"$1\"", WINE_PROGRAM, FIVESUM_EXE}, input, Input::file, nullptr);
-    EXPECT_EQ(ended.output, "3+,-4.39557\r\n" + pause_text + "8+,-4.39557\r\n" + pause_text);
+    EXPECT_EQ(ended.output, "3+,-4.39557\r\n" + pause_text + "8+,-4.39557\r\n" + pause_text)
+        << how_it_ended(ended) << "; the pause alone: " << how_it_ended(pause_alone());
     EXPECT_EQ(ended.error_output, "");
-    EXPECT_EQ(exit_status(ended), 0);
+    EXPECT_EQ(exit_status(ended), 0) << how_it_ended(ended);
 }
 
 std::vector<std::size_t> row_indices()
