@@ -61,6 +61,15 @@ constexpr auto a_while = std::chrono::milliseconds(300);
 // Far more than a key press takes to end the wait, even on a loaded machine.
 constexpr auto ample = std::chrono::seconds(20);
 
+// The wait still on, one key ends it: status 0, the terminal as found.
+void expect_a_key_to_end_the_wait(Process& paused)
+{
+    paused.feed("x");
+    const int status = paused.wait(ample).wait_status;
+    EXPECT_TRUE(exited_with_zero(status)) << "wait status " << status;
+    EXPECT_TRUE(settings_as_before(paused));
+}
+
 TEST(PauseAtATerminal, ShowsThePromptAfterTheLineAndEndsAtOneKey)
 {
     Process paused(at_a_terminal());
@@ -113,10 +122,7 @@ TEST(PauseAtATerminal, ANonBlockingTerminalIsWaitedFor)
     ASSERT_NE(paused.screen_until(prompt).find("3+,-4.39557\r\n" + prompt), std::string::npos);
     EXPECT_TRUE(paused.running_after(a_while)) << "returned without a key";
 
-    paused.feed("x");
-    const int status = paused.wait(ample).wait_status;
-    EXPECT_TRUE(exited_with_zero(status)) << "wait status " << status;
-    EXPECT_TRUE(settings_as_before(paused));
+    expect_a_key_to_end_the_wait(paused);
 }
 
 // A pasted second line, or a key typed while the line was being worked out,
@@ -130,10 +136,7 @@ TEST(PauseAtATerminal, WhatWasTypedBeforeThePromptDoesNotEndTheWait)
         paused.screen_until(prompt);
         EXPECT_TRUE(paused.running_after(a_while)) << "the typed-ahead input ended the wait";
 
-        paused.feed("x");
-        const int status = paused.wait(ample).wait_status;
-        EXPECT_TRUE(exited_with_zero(status)) << "wait status " << status;
-        EXPECT_TRUE(settings_as_before(paused));
+        expect_a_key_to_end_the_wait(paused);
     }
 }
 
@@ -234,10 +237,7 @@ TEST(PauseAtATerminal, AnIgnoredSignalDoesNotEndTheWait)
 
         kill(pid, signal_number);
         EXPECT_TRUE(paused.running_after(a_while));
-        paused.feed("x");
-        const int status = paused.wait(ample).wait_status;
-        EXPECT_TRUE(exited_with_zero(status)) << "wait status " << status;
-        EXPECT_TRUE(settings_as_before(paused));
+        expect_a_key_to_end_the_wait(paused);
     }
 }
 
