@@ -6,7 +6,8 @@
 #include "byte_stream.h"
 
 // Everything that differs between Windows and POSIX systems lives behind
-// these few functions.
+// these few functions: console-win32.cpp on Windows; elsewhere
+// standard_streams-posix.cpp and pause-posix.cpp, chosen by the build.
 namespace fivesum::console {
 
 // Standard input as it arrives: a read returns what is there rather than
