@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <filesystem>
 #include <csignal>
 #include <string>
 #include <vector>
@@ -63,6 +64,81 @@ TEST(SharedInput, WhoeverReadsNextStartsRightAfterTheBytesTheReadingsTook)
         EXPECT_EQ(ended.output, row.line + "\n" + row.rest) << "input: " << shown;
         EXPECT_EQ(ended.error_output, "");
         EXPECT_TRUE(ended.exited_with_zero()) << "wait status " << ended.wait_status;
+    }
+}
+
+// A file of the test's own, opened as many times as a case needs.
+class NamedFile {
+public:
+    explicit NamedFile(const std::string& contents)
+    {
+        const int fd = mkstemp(name_.data());
+        EXPECT_GE(fd, 0) << "no temporary file";
+        EXPECT_EQ(::write(fd, contents.data(), contents.size()), static_cast<ssize_t>(contents.size()));
+        close(fd);
+    }
+    NamedFile(const NamedFile&) = delete;
+    NamedFile& operator=(const NamedFile&) = delete;
+    ~NamedFile() { unlink(name_.c_str()); }
+
+    int open(int flags) const { return ::open(name_.c_str(), flags | O_CLOEXEC); }
+    std::string contents() const
+    {
+        std::string text;
+        char block[4096];
+        const int fd = open(O_RDONLY);
+        for (ssize_t count; (count = ::read(fd, block, sizeof block)) > 0;) {
+            text.append(block, static_cast<std::size_t>(count));
+        }
+        close(fd);
+        return text;
+    }
+
+private:
+    std::string name_ = (std::filesystem::temp_directory_path() / "fivesum_streams_XXXXXX").string();
+};
+
+// Standard input and output one file: the line must go where it overwrites
+// none of the bytes left for whoever reads next, and the next reader must
+// still start right after the fifth number, so that two runs in a row each
+// summarise their own five and append their own line.
+TEST(SharedFile, TheLineOverwritesNothingLeftForTheNextReader)
+{
+    const std::string input = "1 2 3 4 5\n6 7 8 9 10\nTAIL\n";
+    struct Case {
+        const char* shell_form;
+        bool one_description;  // input and output share one offset
+        int output_flags;
+    };
+    const Case cases[] = {
+        {"<> f >&0", true, O_RDWR},
+        {"< f 1<> f", false, O_WRONLY},  // the output's own offset starts at 0
+        {"< f >> f", false, O_WRONLY | O_APPEND},
+    };
+    for (const Case& row : cases) {
+        const NamedFile file(input);
+        const int input_fd = file.open(row.one_description ? O_RDWR : O_RDONLY);
+        const int output_fd = row.one_description ? input_fd : file.open(row.output_flags);
+        std::string expected = input;
+        struct Run {
+            std::string line;
+            off_t left_at;
+        };
+        for (const Run& run_row : {Run{"3+,-4.39557\n", 9}, Run{"8+,-4.39557\n", 20}}) {
+            const Ended ended = run({.command = {program},
+                                     .input = Input::closed,
+                                     .output = Output::file,
+                                     .output_file = output_fd,
+                                     .before_exec = [input_fd] { dup2(input_fd, STDIN_FILENO); }});
+            expected += run_row.line;
+            EXPECT_EQ(file.contents(), expected) << row.shell_form;
+            EXPECT_EQ(lseek(input_fd, 0, SEEK_CUR), run_row.left_at) << row.shell_form;
+            EXPECT_TRUE(ended.exited_with_zero()) << row.shell_form << ", wait status " << ended.wait_status;
+        }
+        close(input_fd);
+        if (output_fd != input_fd) {
+            close(output_fd);
+        }
     }
 }
 
