@@ -6,6 +6,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -14,7 +15,11 @@
 #include <chrono>
 #include <filesystem>
 #include <csignal>
+#include <cstdio>
+#include <cstring>
 #include <string>
+#include <string_view>
+#include <thread>
 #include <vector>
 
 #include "process_runner.h"
@@ -142,6 +147,56 @@ TEST(SharedFile, TheLineOverwritesNothingLeftForTheNextReader)
     }
 }
 
+void write_all(int descriptor, std::string_view bytes)
+{
+    while (!bytes.empty()) {
+        const ssize_t written = ::write(descriptor, bytes.data(), bytes.size());
+        if (written <= 0) {
+            ADD_FAILURE() << "cannot write to the pipe: " << std::strerror(errno);
+            return;
+        }
+        bytes.remove_prefix(static_cast<std::size_t>(written));
+    }
+}
+
+// Waits until the reader has taken all that was written into the pipe.
+void wait_until_taken(int write_end)
+{
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    int waiting = 0;
+    while (ioctl(write_end, FIONREAD, &waiting) == 0 && waiting > 0 && std::chrono::steady_clock::now() < until) {
+        std::this_thread::sleep_for(milliseconds(1));
+    }
+    EXPECT_EQ(waiting, 0) << "the program has not read what the pipe holds";
+}
+
+// A read that gives fewer bytes than the buffer holds leaves the bytes of an
+// earlier, longer read after it: here a run of ones, so that a run measured
+// past the end of what the read gave would take them too. Each piece goes
+// into the pipe once the one before it has been taken, so that each is one
+// read of its own, and each ends inside a run: of ones, then of the fifth
+// number, whose end only the end of the input shows.
+TEST(PipeInPieces, EachReadGivesOnlyItsOwnBytes)
+{
+    std::signal(SIGPIPE, SIG_IGN);  // a program that ends early must fail the test, not kill it
+    int ends[2];
+    ASSERT_EQ(pipe2(ends, O_CLOEXEC), 0);
+    // The first piece fills a new pipe exactly, before the program starts.
+    write_all(ends[1], "0." + std::string(65534, '1'));
+    Process process({.command = {program}, .input = Input::closed, .before_exec = [&ends] {
+                         dup2(ends[0], STDIN_FILENO);
+                     }});
+    close(ends[0]);
+    for (const std::string& piece : {std::string(100, '1'), std::string(" 2 3 4 5")}) {
+        wait_until_taken(ends[1]);
+        write_all(ends[1], piece);
+    }
+    close(ends[1]);
+    const Ended ended = process.wait();
+    EXPECT_EQ(ended.output, "2.82222+,-5.23564\n");  // the first reading is 0.11111111, as from one read
+    EXPECT_TRUE(ended.exited_with_zero()) << "wait status " << ended.wait_status;
+}
+
 TEST(OutputLimits, AFileSizeLimitCutsTheLineButNotTheRun)
 {
     struct Case {
@@ -165,16 +220,36 @@ void set_non_blocking(int descriptor)
     fcntl(descriptor, F_SETFL, fcntl(descriptor, F_GETFL) | O_NONBLOCK);
 }
 
-TEST(NonBlockingStreams, AnInputWithNothingYetIsWaitedFor)
+// User and system time of the children reaped so far.
+milliseconds children_processor_time()
 {
+    rusage usage{};
+    getrusage(RUSAGE_CHILDREN, &usage);
+    const auto time = [](const timeval& value) {
+        return std::chrono::duration_cast<milliseconds>(std::chrono::seconds(value.tv_sec) +
+                                                        std::chrono::microseconds(value.tv_usec));
+    };
+    return time(usage.ru_utime) + time(usage.ru_stime);
+}
+
+// The wait is a poll: trying the read again and again would also get the
+// numbers, at the cost of a processor for as long as nothing comes.
+TEST(NonBlockingStreams, AnInputWithNothingYetIsWaitedForWithoutProcessorTime)
+{
+    const milliseconds before = children_processor_time();
     Process process({.command = {program}, .input = Input::pipe, .before_exec = [] { set_non_blocking(STDIN_FILENO); }});
     process.feed("1 2 3");
-    EXPECT_TRUE(process.running_after(milliseconds(300)));
+    const milliseconds waiting(500);
+    EXPECT_TRUE(process.running_after(waiting));
     process.feed(" 4 5");
     process.close_input();
     const Ended ended = process.wait();
     EXPECT_EQ(ended.output, "3+,-4.39557\n");
     EXPECT_TRUE(ended.exited_with_zero()) << "wait status " << ended.wait_status;
+    const milliseconds used = children_processor_time() - before;
+    std::printf("processor time: %lld ms in a wait of %lld ms\n", static_cast<long long>(used.count()),
+                static_cast<long long>(waiting.count()));
+    EXPECT_LT(used, waiting / 5);
 }
 
 TEST(NonBlockingStreams, AFullOutputIsWaitedForWhileItsReaderIsThere)
