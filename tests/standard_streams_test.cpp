@@ -8,6 +8,7 @@
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -86,6 +87,7 @@ public:
     NamedFile& operator=(const NamedFile&) = delete;
     ~NamedFile() { unlink(name_.c_str()); }
 
+    const std::string& name() const { return name_; }
     int open(int flags) const { return ::open(name_.c_str(), flags | O_CLOEXEC); }
     std::string contents() const
     {
@@ -149,6 +151,7 @@ TEST(SharedFile, TheLineOverwritesNothingLeftForTheNextReader)
 
 void write_all(int descriptor, std::string_view bytes)
 {
+    std::signal(SIGPIPE, SIG_IGN);  // a program that ends early must fail the test, not kill it
     while (!bytes.empty()) {
         const ssize_t written = ::write(descriptor, bytes.data(), bytes.size());
         if (written <= 0) {
@@ -178,7 +181,6 @@ void wait_until_taken(int write_end)
 // number, whose end only the end of the input shows.
 TEST(PipeInPieces, EachReadGivesOnlyItsOwnBytes)
 {
-    std::signal(SIGPIPE, SIG_IGN);  // a program that ends early must fail the test, not kill it
     int ends[2];
     ASSERT_EQ(pipe2(ends, O_CLOEXEC), 0);
     // The first piece fills a new pipe exactly, before the program starts.
@@ -280,6 +282,67 @@ TEST(NonBlockingStreams, AFullOutputIsWaitedForWhileItsReaderIsThere)
     const Ended ended = process.wait();
     EXPECT_EQ(received.substr(std::min(filled, received.size())), "3+,-4.39557\n") << filled << " bytes were there before";
     EXPECT_TRUE(ended.exited_with_zero()) << "wait status " << ended.wait_status;
+}
+
+// strace, where it is installed and can trace the program itself rather than
+// an emulator that runs it.
+std::string strace_program()
+{
+    for (const char* path : {"/usr/bin/strace", "/bin/strace"}) {
+        if (access(path, X_OK) == 0 && program_launcher().empty()) {
+            return path;
+        }
+    }
+    return "";
+}
+
+// No ordinary run sees a read, a write or a wait of the standard streams
+// interrupted by a signal, as the program has no handler while it reads; but
+// the retries are shared with the pause, which has, and tracing shows them.
+// Standard input is a non-blocking FIFO that gets "1 2 3" before the start and
+// " 4 5" a while later, so that the program reads, waits and reads again.
+TEST(InterruptedCalls, AreTriedAgain)
+{
+    const std::string strace = strace_program();
+    if (strace.empty()) {
+        GTEST_SKIP() << "needs strace, and the program run without an emulator";
+    }
+    const std::string fifo = (std::filesystem::temp_directory_path() / ("fivesum_fifo_" + std::to_string(getpid()))).string();
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0) << std::strerror(errno);
+    struct Case {
+        const char* calls;
+        bool on_output;
+    };
+    for (const Case& row : {Case{"read", false}, Case{"poll,ppoll", false}, Case{"write", true}}) {
+        const NamedFile output("");
+        const NamedFile trace("");
+        const int input_fd = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        const int feeding_fd = ::open(fifo.c_str(), O_WRONLY | O_CLOEXEC);
+        const int output_fd = output.open(O_WRONLY);
+        write_all(feeding_fd, "1 2 3");
+        Process process({.command = {program},
+                         .launcher = {strace, "-o", trace.name(), "-P", row.on_output ? output.name() : fifo,
+                                      std::string("--trace=") + row.calls,
+                                      std::string("--inject=") + row.calls + ":error=EINTR:when=1"},
+                         // LeakSanitizer, in a sanitizer build, cannot run under a tracer.
+                         .environment = {"PATH=/usr/bin:/bin", "ASAN_OPTIONS=detect_leaks=0"},
+                         .input = Input::closed,
+                         .output = Output::file,
+                         .output_file = output_fd,
+                         .before_exec = [input_fd] { dup2(input_fd, STDIN_FILENO); }});
+        close(input_fd);
+        close(output_fd);
+        EXPECT_TRUE(process.running_after(milliseconds(300))) << row.calls;
+        write_all(feeding_fd, " 4 5");
+        close(feeding_fd);
+        const Ended ended = process.wait();
+        EXPECT_EQ(output.contents(), "3+,-4.39557\n") << row.calls;
+        EXPECT_NE(trace.contents().find("EINTR (Interrupted system call) (INJECTED)"), std::string::npos)
+            << row.calls << " not interrupted; the trace:\n" << trace.contents();
+        EXPECT_EQ(ended.error_output, "") << row.calls;
+        EXPECT_TRUE(ended.exited_with_zero()) << row.calls << ", wait status " << ended.wait_status;
+    }
+    unlink(fifo.c_str());
 }
 
 }  // namespace
