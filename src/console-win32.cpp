@@ -58,9 +58,10 @@ void StandardInput::leave_unread(std::size_t count)
 
 void write_standard_output(std::string_view text)
 {
-    // Written where the input stands, the line would cover bytes left for
-    // whoever reads next, so it goes at the end of the file; the input, whose
-    // offset the output may share, is then put back where the readings left it.
+    // Written where the output stands, the input's own offset or one before
+    // it, the line could cover bytes left for whoever reads next, so it goes
+    // at the end of the file; the input, whose offset the output may share,
+    // is then put back where the readings left it.
     const bool onto_input = output_is_input_file();
     const long long left_at = onto_input ? _telli64(0) : 0;
     if (onto_input) {

@@ -86,9 +86,10 @@ void write_standard_output(std::string_view text)
         write_all(STDOUT_FILENO, text);
         return;
     }
-    // Written where the input stands, the line would cover bytes left for
-    // whoever reads next, so it goes at the end of the file; the input, whose
-    // offset the output may share, is then put back where the readings left it.
+    // Written where the output stands, the input's own offset or one before
+    // it, the line could cover bytes left for whoever reads next, so it goes
+    // at the end of the file; the input, whose offset the output may share,
+    // is then put back where the readings left it.
     const off_t left_at = lseek(STDIN_FILENO, 0, SEEK_CUR);
     lseek(STDOUT_FILENO, 0, SEEK_END);
     write_all(STDOUT_FILENO, text);
