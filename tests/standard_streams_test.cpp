@@ -307,7 +307,8 @@ TEST(InterruptedCalls, AreTriedAgain)
     if (strace.empty()) {
         GTEST_SKIP() << "needs strace, and the program run without an emulator";
     }
-    const std::string fifo = (std::filesystem::temp_directory_path() / ("fivesum_fifo_" + std::to_string(getpid()))).string();
+    const std::string fifo =
+        (std::filesystem::temp_directory_path() / ("fivesum_fifo_" + std::to_string(getpid()))).string();
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0) << std::strerror(errno);
     struct Case {
         const char* calls;

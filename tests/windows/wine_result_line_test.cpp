@@ -199,9 +199,11 @@ TEST(WineSharedInput, TwoRunsTakeFiveNumbersEachAndLeaveTheRest)
         {"1 2 3 4 5\n6 7 8 9 10\nrest\n", both_into_input, "\nrest\n" + two_lines},
     };
     for (const Case& row : cases) {
-        const Ended ended = run({}, {"/bin/sh", "-c", row.script, WINE_PROGRAM, FIVESUM_EXE}, row.input, Input::file, nullptr);
+        const Ended ended =
+            run({}, {"/bin/sh", "-c", row.script, WINE_PROGRAM, FIVESUM_EXE}, row.input, Input::file, nullptr);
         const std::string shown = row.script + (row.input.size() <= 40 ? " on " + row.input : "");
-        EXPECT_EQ(ended.output, row.output) << shown << ": " << how_it_ended(ended) << "; the pause alone: " << how_it_ended(pause_alone());
+        EXPECT_EQ(ended.output, row.output)
+            << shown << ": " << how_it_ended(ended) << "; the pause alone: " << how_it_ended(pause_alone());
         EXPECT_EQ(ended.error_output, "") << shown;
         EXPECT_EQ(exit_status(ended), 0) << shown << ": " << how_it_ended(ended);
     }
