@@ -1,5 +1,6 @@
 #include "console.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
@@ -9,6 +10,30 @@
 #include <windows.h>
 
 namespace fivesum::console {
+namespace {
+
+HANDLE handle_of(int descriptor)
+{
+    return reinterpret_cast<HANDLE>(_get_osfhandle(descriptor));
+}
+
+// Seeking a pipe or a console is undefined on Windows, not an error.
+bool is_disk_file(int descriptor)
+{
+    return GetFileType(handle_of(descriptor)) == FILE_TYPE_DISK;
+}
+
+bool output_is_input_file()
+{
+    FILE_ID_INFO input = {};
+    FILE_ID_INFO output = {};
+    return is_disk_file(0) && GetFileInformationByHandleEx(handle_of(0), FileIdInfo, &input, sizeof input) != 0 &&
+           GetFileInformationByHandleEx(handle_of(1), FileIdInfo, &output, sizeof output) != 0 &&
+           input.VolumeSerialNumber == output.VolumeSerialNumber &&
+           std::ranges::equal(input.FileId.Identifier, output.FileId.Identifier);
+}
+
+}  // namespace
 
 StandardInput::StandardInput()
 {
@@ -26,17 +51,28 @@ std::size_t StandardInput::read(std::span<unsigned char> buffer)
 
 void StandardInput::leave_unread(std::size_t count)
 {
-    // On Windows seeking a pipe or a console is undefined, not an error.
-    if (count != 0 && GetFileType(reinterpret_cast<HANDLE>(_get_osfhandle(0))) == FILE_TYPE_DISK) {
+    if (count != 0 && is_disk_file(0)) {
         _lseeki64(0, -static_cast<long long>(count), SEEK_CUR);
     }
 }
 
 void write_standard_output(std::string_view text)
 {
+    // Written where the output stands, the input's own offset or one before
+    // it, the line could cover bytes left for whoever reads next, so it goes
+    // at the end of the file; the input, whose offset the output may share,
+    // is then put back where the readings left it.
+    const bool onto_input = output_is_input_file();
+    const long long left_at = onto_input ? _telli64(0) : 0;
+    if (onto_input) {
+        _lseeki64(1, 0, SEEK_END);
+    }
     // Through the C runtime, so that text mode turns the line feed into CR LF.
     std::fwrite(text.data(), 1, text.size(), stdout);
     std::fflush(stdout);
+    if (onto_input) {
+        _lseeki64(0, left_at, SEEK_SET);
+    }
 }
 
 void pause()
@@ -47,7 +83,19 @@ void pause()
     if (GetFileType(input) == FILE_TYPE_CHAR) {
         FlushConsoleInputBuffer(input);
     }
+    // "pause" reads a key from standard input, a file too, and writes its
+    // prompt where standard output stands, which may be the input's offset.
+    // At the end of the file it takes nothing and covers nothing; then the
+    // input goes back to where the readings left it, for whoever reads next.
+    const bool from_disk = is_disk_file(0);
+    const long long left_at = from_disk ? _telli64(0) : 0;
+    if (from_disk) {
+        _lseeki64(0, 0, SEEK_END);
+    }
     std::system("pause");
+    if (from_disk) {
+        _lseeki64(0, left_at, SEEK_SET);
+    }
 }
 
 }  // namespace fivesum::console

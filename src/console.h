@@ -29,10 +29,13 @@ public:
 
 // Writes `text` to standard output and flushes it, waiting on a descriptor
 // left non-blocking. If the output fails, or a file-size limit stops it, the
-// rest is dropped silently: no message, no signal.
+// rest is dropped silently: no message, no signal. Where standard output is
+// standard input's own file, the text goes at the end of the file, and
+// standard input stays where it was.
 void write_standard_output(std::string_view text);
 
-// Has the command interpreter run "pause" and waits for it.
+// Has the command interpreter run "pause" and waits for it. Whoever reads
+// standard input next still starts where the readings left it.
 void pause();
 
 }  // namespace fivesum::console

@@ -5,6 +5,7 @@
 #include <csignal>
 
 #include <poll.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace fivesum::console {
@@ -63,13 +64,36 @@ void StandardInput::leave_unread(std::size_t count)
     }
 }
 
+namespace {
+
+bool output_is_input_file()
+{
+    struct stat input = {};
+    struct stat output = {};
+    return fstat(STDIN_FILENO, &input) == 0 && fstat(STDOUT_FILENO, &output) == 0 && S_ISREG(output.st_mode) &&
+           input.st_dev == output.st_dev && input.st_ino == output.st_ino;
+}
+
+}  // namespace
+
 void write_standard_output(std::string_view text)
 {
     // A reader that has gone away, or a file-size limit, must not kill the
     // process before the pause: the write fails instead.
     std::signal(SIGPIPE, SIG_IGN);
     std::signal(SIGXFSZ, SIG_IGN);
+    if (!output_is_input_file()) {
+        write_all(STDOUT_FILENO, text);
+        return;
+    }
+    // Written where the output stands, the input's own offset or one before
+    // it, the line could cover bytes left for whoever reads next, so it goes
+    // at the end of the file; the input, whose offset the output may share,
+    // is then put back where the readings left it.
+    const off_t left_at = lseek(STDIN_FILENO, 0, SEEK_CUR);
+    lseek(STDOUT_FILENO, 0, SEEK_END);
     write_all(STDOUT_FILENO, text);
+    lseek(STDIN_FILENO, left_at, SEEK_SET);
 }
 
 }  // namespace fivesum::console

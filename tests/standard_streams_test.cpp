@@ -6,14 +6,21 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <filesystem>
 #include <csignal>
+#include <cstdio>
+#include <cstring>
 #include <string>
+#include <string_view>
+#include <thread>
 #include <vector>
 
 #include "process_runner.h"
@@ -66,6 +73,132 @@ TEST(SharedInput, WhoeverReadsNextStartsRightAfterTheBytesTheReadingsTook)
     }
 }
 
+// A file of the test's own, opened as many times as a case needs.
+class NamedFile {
+public:
+    explicit NamedFile(const std::string& contents)
+    {
+        const int fd = mkstemp(name_.data());
+        EXPECT_GE(fd, 0) << "no temporary file";
+        EXPECT_EQ(::write(fd, contents.data(), contents.size()), static_cast<ssize_t>(contents.size()));
+        close(fd);
+    }
+    NamedFile(const NamedFile&) = delete;
+    NamedFile& operator=(const NamedFile&) = delete;
+    ~NamedFile() { unlink(name_.c_str()); }
+
+    const std::string& name() const { return name_; }
+    int open(int flags) const { return ::open(name_.c_str(), flags | O_CLOEXEC); }
+    std::string contents() const
+    {
+        std::string text;
+        char block[4096];
+        const int fd = open(O_RDONLY);
+        for (ssize_t count; (count = ::read(fd, block, sizeof block)) > 0;) {
+            text.append(block, static_cast<std::size_t>(count));
+        }
+        close(fd);
+        return text;
+    }
+
+private:
+    std::string name_ = (std::filesystem::temp_directory_path() / "fivesum_streams_XXXXXX").string();
+};
+
+// Standard input and output one file: the line must go where it overwrites
+// none of the bytes left for whoever reads next, and the next reader must
+// still start right after the fifth number, so that two runs in a row each
+// summarise their own five and append their own line.
+TEST(SharedFile, TheLineOverwritesNothingLeftForTheNextReader)
+{
+    const std::string input = "1 2 3 4 5\n6 7 8 9 10\nTAIL\n";
+    struct Case {
+        const char* shell_form;
+        bool one_description;  // input and output share one offset
+        int output_flags;
+    };
+    const Case cases[] = {
+        {"<> f >&0", true, O_RDWR},
+        {"< f 1<> f", false, O_WRONLY},  // the output's own offset starts at 0
+        {"< f >> f", false, O_WRONLY | O_APPEND},
+    };
+    for (const Case& row : cases) {
+        const NamedFile file(input);
+        const int input_fd = file.open(row.one_description ? O_RDWR : O_RDONLY);
+        const int output_fd = row.one_description ? input_fd : file.open(row.output_flags);
+        std::string expected = input;
+        struct Run {
+            std::string line;
+            off_t left_at;
+        };
+        for (const Run& run_row : {Run{"3+,-4.39557\n", 9}, Run{"8+,-4.39557\n", 20}}) {
+            const Ended ended = run({.command = {program},
+                                     .input = Input::closed,
+                                     .output = Output::file,
+                                     .output_file = output_fd,
+                                     .before_exec = [input_fd] { dup2(input_fd, STDIN_FILENO); }});
+            expected += run_row.line;
+            EXPECT_EQ(file.contents(), expected) << row.shell_form;
+            EXPECT_EQ(lseek(input_fd, 0, SEEK_CUR), run_row.left_at) << row.shell_form;
+            EXPECT_TRUE(ended.exited_with_zero()) << row.shell_form << ", wait status " << ended.wait_status;
+        }
+        close(input_fd);
+        if (output_fd != input_fd) {
+            close(output_fd);
+        }
+    }
+}
+
+void write_all(int descriptor, std::string_view bytes)
+{
+    std::signal(SIGPIPE, SIG_IGN);  // a program that ends early must fail the test, not kill it
+    while (!bytes.empty()) {
+        const ssize_t written = ::write(descriptor, bytes.data(), bytes.size());
+        if (written <= 0) {
+            ADD_FAILURE() << "cannot write to the pipe: " << std::strerror(errno);
+            return;
+        }
+        bytes.remove_prefix(static_cast<std::size_t>(written));
+    }
+}
+
+// Waits until the reader has taken all that was written into the pipe.
+void wait_until_taken(int write_end)
+{
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    int waiting = 0;
+    while (ioctl(write_end, FIONREAD, &waiting) == 0 && waiting > 0 && std::chrono::steady_clock::now() < until) {
+        std::this_thread::sleep_for(milliseconds(1));
+    }
+    EXPECT_EQ(waiting, 0) << "the program has not read what the pipe holds";
+}
+
+// A read that gives fewer bytes than the buffer holds leaves the bytes of an
+// earlier, longer read after it: here a run of ones, so that a run measured
+// past the end of what the read gave would take them too. Each piece goes
+// into the pipe once the one before it has been taken, so that each is one
+// read of its own, and each ends inside a run: of ones, then of the fifth
+// number, whose end only the end of the input shows.
+TEST(PipeInPieces, EachReadGivesOnlyItsOwnBytes)
+{
+    int ends[2];
+    ASSERT_EQ(pipe2(ends, O_CLOEXEC), 0);
+    // The first piece fills a new pipe exactly, before the program starts.
+    write_all(ends[1], "0." + std::string(65534, '1'));
+    Process process({.command = {program}, .input = Input::closed, .before_exec = [&ends] {
+                         dup2(ends[0], STDIN_FILENO);
+                     }});
+    close(ends[0]);
+    for (const std::string& piece : {std::string(100, '1'), std::string(" 2 3 4 5")}) {
+        wait_until_taken(ends[1]);
+        write_all(ends[1], piece);
+    }
+    close(ends[1]);
+    const Ended ended = process.wait();
+    EXPECT_EQ(ended.output, "2.82222+,-5.23564\n");  // the first reading is 0.11111111, as from one read
+    EXPECT_TRUE(ended.exited_with_zero()) << "wait status " << ended.wait_status;
+}
+
 TEST(OutputLimits, AFileSizeLimitCutsTheLineButNotTheRun)
 {
     struct Case {
@@ -89,16 +222,36 @@ void set_non_blocking(int descriptor)
     fcntl(descriptor, F_SETFL, fcntl(descriptor, F_GETFL) | O_NONBLOCK);
 }
 
-TEST(NonBlockingStreams, AnInputWithNothingYetIsWaitedFor)
+// User and system time of the children reaped so far.
+milliseconds children_processor_time()
 {
+    rusage usage{};
+    getrusage(RUSAGE_CHILDREN, &usage);
+    const auto time = [](const timeval& value) {
+        return std::chrono::duration_cast<milliseconds>(std::chrono::seconds(value.tv_sec) +
+                                                        std::chrono::microseconds(value.tv_usec));
+    };
+    return time(usage.ru_utime) + time(usage.ru_stime);
+}
+
+// The wait is a poll: trying the read again and again would also get the
+// numbers, at the cost of a processor for as long as nothing comes.
+TEST(NonBlockingStreams, AnInputWithNothingYetIsWaitedForWithoutProcessorTime)
+{
+    const milliseconds before = children_processor_time();
     Process process({.command = {program}, .input = Input::pipe, .before_exec = [] { set_non_blocking(STDIN_FILENO); }});
     process.feed("1 2 3");
-    EXPECT_TRUE(process.running_after(milliseconds(300)));
+    const milliseconds waiting(500);
+    EXPECT_TRUE(process.running_after(waiting));
     process.feed(" 4 5");
     process.close_input();
     const Ended ended = process.wait();
     EXPECT_EQ(ended.output, "3+,-4.39557\n");
     EXPECT_TRUE(ended.exited_with_zero()) << "wait status " << ended.wait_status;
+    const milliseconds used = children_processor_time() - before;
+    std::printf("processor time: %lld ms in a wait of %lld ms\n", static_cast<long long>(used.count()),
+                static_cast<long long>(waiting.count()));
+    EXPECT_LT(used, waiting / 5);
 }
 
 TEST(NonBlockingStreams, AFullOutputIsWaitedForWhileItsReaderIsThere)
@@ -129,6 +282,68 @@ TEST(NonBlockingStreams, AFullOutputIsWaitedForWhileItsReaderIsThere)
     const Ended ended = process.wait();
     EXPECT_EQ(received.substr(std::min(filled, received.size())), "3+,-4.39557\n") << filled << " bytes were there before";
     EXPECT_TRUE(ended.exited_with_zero()) << "wait status " << ended.wait_status;
+}
+
+// strace, where it is installed and can trace the program itself rather than
+// an emulator that runs it.
+std::string strace_program()
+{
+    for (const char* path : {"/usr/bin/strace", "/bin/strace"}) {
+        if (access(path, X_OK) == 0 && program_launcher().empty()) {
+            return path;
+        }
+    }
+    return "";
+}
+
+// No ordinary run sees a read, a write or a wait of the standard streams
+// interrupted by a signal, as the program has no handler while it reads; but
+// the retries are shared with the pause, which has, and tracing shows them.
+// Standard input is a non-blocking FIFO that gets "1 2 3" before the start and
+// " 4 5" a while later, so that the program reads, waits and reads again.
+TEST(InterruptedCalls, AreTriedAgain)
+{
+    const std::string strace = strace_program();
+    if (strace.empty()) {
+        GTEST_SKIP() << "needs strace, and the program run without an emulator";
+    }
+    const std::string fifo =
+        (std::filesystem::temp_directory_path() / ("fivesum_fifo_" + std::to_string(getpid()))).string();
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0) << std::strerror(errno);
+    struct Case {
+        const char* calls;
+        bool on_output;
+    };
+    for (const Case& row : {Case{"read", false}, Case{"poll,ppoll", false}, Case{"write", true}}) {
+        const NamedFile output("");
+        const NamedFile trace("");
+        const int input_fd = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        const int feeding_fd = ::open(fifo.c_str(), O_WRONLY | O_CLOEXEC);
+        const int output_fd = output.open(O_WRONLY);
+        write_all(feeding_fd, "1 2 3");
+        Process process({.command = {program},
+                         .launcher = {strace, "-o", trace.name(), "-P", row.on_output ? output.name() : fifo,
+                                      std::string("--trace=") + row.calls,
+                                      std::string("--inject=") + row.calls + ":error=EINTR:when=1"},
+                         // LeakSanitizer, in a sanitizer build, cannot run under a tracer.
+                         .environment = {"PATH=/usr/bin:/bin", "ASAN_OPTIONS=detect_leaks=0"},
+                         .input = Input::closed,
+                         .output = Output::file,
+                         .output_file = output_fd,
+                         .before_exec = [input_fd] { dup2(input_fd, STDIN_FILENO); }});
+        close(input_fd);
+        close(output_fd);
+        EXPECT_TRUE(process.running_after(milliseconds(300))) << row.calls;
+        write_all(feeding_fd, " 4 5");
+        close(feeding_fd);
+        const Ended ended = process.wait();
+        EXPECT_EQ(output.contents(), "3+,-4.39557\n") << row.calls;
+        EXPECT_NE(trace.contents().find("EINTR (Interrupted system call) (INJECTED)"), std::string::npos)
+            << row.calls << " not interrupted; the trace:\n" << trace.contents();
+        EXPECT_EQ(ended.error_output, "") << row.calls;
+        EXPECT_TRUE(ended.exited_with_zero()) << row.calls << ", wait status " << ended.wait_status;
+    }
+    unlink(fifo.c_str());
 }
 
 }  // namespace

@@ -170,26 +170,43 @@ TEST_P(WineResultLine, IsFollowedByThePauseAndExitsZero)
     EXPECT_EQ(exit_status(ended), 0) << how_it_ended(ended);
 }
 
-// Two runs that share one input file each take their own five numbers: the
-// first leaves the file right after its fifth, though blocks' worth of CR LF
-// line ends come before it. Between the two, "pause" takes one byte of the
-// file, the CR after the fifth number.
-TEST(WineSharedInput, TwoRunsTakeFiveNumbersEach)
+// Two runs that share one input file each take their own five numbers, and
+// leave the rest for whoever reads next: the first leaves the file right
+// after its fifth, though blocks' worth of CR LF line ends come before it,
+// and neither's "pause" takes the byte after the fifth number, though it
+// reads standard input. With standard output that same file (`>&0`), the
+// lines and the pauses' prompts go at its end, over nothing left unread.
+TEST(WineSharedInput, TwoRunsTakeFiveNumbersEachAndLeaveTheRest)
 {
-    std::string input;
-    for (int line = 0; line < 100000; ++line) {
-        input += "\r\n";
-    }
-    input += "1 2 3 4 5\r\n6 7 8 9 10\r\n";
     const std::string& pause_text = pause_alone().output;
     ASSERT_NE(pause_text, "") << "the pause alone: " << how_it_ended(pause_alone());
-
-    const Ended ended =
-        run({}, {"/bin/sh", "-c", "\"$0\" \"$1\" && \"$0\" \"$1\"", WINE_PROGRAM, FIVESUM_EXE}, input, Input::file, nullptr);
-    EXPECT_EQ(ended.output, "3+,-4.39557\r\n" + pause_text + "8+,-4.39557\r\n" + pause_text)
-        << how_it_ended(ended) << "; the pause alone: " << how_it_ended(pause_alone());
-    EXPECT_EQ(ended.error_output, "");
-    EXPECT_EQ(exit_status(ended), 0) << how_it_ended(ended);
+    std::string line_ends;
+    for (int line = 0; line < 100000; ++line) {
+        line_ends += "\r\n";
+    }
+    const std::string both_to_output = "\"$0\" \"$1\" && \"$0\" \"$1\" && exec cat";
+    const std::string both_into_input = "\"$0\" \"$1\" >&0 && \"$0\" \"$1\" >&0 && exec cat";
+    const std::string two_lines = "3+,-4.39557\r\n" + pause_text + "8+,-4.39557\r\n" + pause_text;
+    struct Case {
+        std::string input;
+        const std::string& script;
+        std::string output;
+    };
+    const Case cases[] = {
+        {line_ends + "1 2 3 4 5\r\n6 7 8 9 10\r\nrest", both_to_output, two_lines + "\r\nrest"},
+        {"1 2 3 4 5-6 -7 -8 -9 -10\r\nrest", both_to_output,
+         "3+,-4.39557\r\n" + pause_text + "-8+,-4.39557\r\n" + pause_text + "\r\nrest"},
+        {"1 2 3 4 5\n6 7 8 9 10\nrest\n", both_into_input, "\nrest\n" + two_lines},
+    };
+    for (const Case& row : cases) {
+        const Ended ended =
+            run({}, {"/bin/sh", "-c", row.script, WINE_PROGRAM, FIVESUM_EXE}, row.input, Input::file, nullptr);
+        const std::string shown = row.script + (row.input.size() <= 40 ? " on " + row.input : "");
+        EXPECT_EQ(ended.output, row.output)
+            << shown << ": " << how_it_ended(ended) << "; the pause alone: " << how_it_ended(pause_alone());
+        EXPECT_EQ(ended.error_output, "") << shown;
+        EXPECT_EQ(exit_status(ended), 0) << shown << ": " << how_it_ended(ended);
+    }
 }
 
 std::vector<std::size_t> row_indices()
