@@ -8,9 +8,10 @@ else()
   # A reserved domain: this package is only linted, never handed out.
   set(test_packager "fivesum package test <package-test@example.org>")
 endif()
+# The packed build is linked as FIVESUM_STATIC says for this one.
 add_test(NAME packages_build COMMAND ${packages_test} build "${packages_work}"
-  "${PROJECT_SOURCE_DIR}" "${CMAKE_GENERATOR}" "${CMAKE_CXX_COMPILER}" "${test_packager}")
-add_test(NAME packages_files COMMAND ${packages_test} files "${packages_work}")
+  "${PROJECT_SOURCE_DIR}" "${CMAKE_GENERATOR}" "${CMAKE_CXX_COMPILER}" "${test_packager}" $<BOOL:${FIVESUM_STATIC}>)
+add_test(NAME packages_files COMMAND ${packages_test} files "${packages_work}" $<BOOL:${FIVESUM_STATIC}>)
 add_test(NAME packages_lintian COMMAND ${packages_test} lintian "${packages_work}")
 add_test(NAME man_page_lint COMMAND ${packages_test} man-page "${PROJECT_SOURCE_DIR}/doc/fivesum.1")
 set_tests_properties(packages_build PROPERTIES FIXTURES_SETUP packages)
