@@ -20,13 +20,11 @@ set(CPACK_RESOURCE_FILE_README "${PROJECT_SOURCE_DIR}/README.md")
 set(CPACK_STRIP_FILES ON)
 set(CPACK_PACKAGE_CHECKSUM SHA256)
 # The same bytes from every build of the same source: cpack takes every time
-# stamp from SOURCE_DATE_EPOCH, which packaging/before_cpack.cmake sets when
-# the environment does not, and the folders have the same modes whatever
-# the umask.
-set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
-  OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+# stamp from SOURCE_DATE_EPOCH, which packaging/cpack_config.cmake sets when
+# the environment does not. (The modes of the folders it makes, and of the
+# .deb's outer members, it takes from the umask.)
 set(CPACK_FIVESUM_SOURCE_DIR "${PROJECT_SOURCE_DIR}")
-set(CPACK_PROJECT_CONFIG_FILE "${PROJECT_SOURCE_DIR}/packaging/before_cpack.cmake")
+set(CPACK_PROJECT_CONFIG_FILE "${PROJECT_SOURCE_DIR}/packaging/cpack_config.cmake")
 
 # LICENSE's copyright line, for the Windows version resource, and its notice
 # and text, for the Debian copyright file: indented as a continuation, with
@@ -105,7 +103,7 @@ endif()
 
 # The source package, `cpack --config CPackSourceConfig.cmake`: the files git
 # tracks, in one folder named with the version, with the time of the last
-# commit for the builds made from it (packaging/before_cpack.cmake).
+# commit for the builds made from it (packaging/cpack_config.cmake).
 set(CPACK_SOURCE_GENERATOR TGZ)
 set(CPACK_SOURCE_PACKAGE_FILE_NAME "${PROJECT_NAME}-${PROJECT_VERSION}")
 set(CPACK_SOURCE_INSTALLED_DIRECTORIES "${PROJECT_BINARY_DIR}/source-package;/")

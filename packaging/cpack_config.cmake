@@ -33,8 +33,6 @@ if(CPACK_INSTALLED_DIRECTORIES)
     message(FATAL_ERROR "The source package is made from a git checkout, and ${source} is none")
   endif()
   set(CMAKE_INSTALL_MESSAGE NEVER)
-  set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
-    OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
   string(REGEX MATCHALL "[^\n]+" entries "${index}")
   foreach(entry IN LISTS entries)
     # Symbolic links, submodules and names git quotes are not packed.
