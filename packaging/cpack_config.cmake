@@ -14,6 +14,9 @@ else()
   execute_process(COMMAND git -C "${source}" log -1 --format=%ct
     OUTPUT_VARIABLE time OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
 endif()
+# The zip writes its times as local times: they are UTC's whatever the
+# time zone.
+set(ENV{TZ} UTC)
 if(time MATCHES "^[0-9]+$")
   set(ENV{SOURCE_DATE_EPOCH} "${time}")
 else()

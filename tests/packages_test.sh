@@ -187,8 +187,8 @@ man-page)
   ;;
 reproducible)
   # Two clones at different paths, built one after the other, so at
-  # different times, the second under another umask; and the first's source
-  # package, unpacked elsewhere. With no SOURCE_DATE_EPOCH set, all three
+  # different times, the second in another time zone and under another
+  # umask; and the first's source package, unpacked elsewhere. With no SOURCE_DATE_EPOCH set, all three
   # must give the same bytes for every artefact of their release and Windows
   # builds, and the clones the same source package.
   work=$1 repository=$2
@@ -197,7 +197,7 @@ reproducible)
   first="$work/first/fivesum" second="$work/second, elsewhere/fivesum"
   git clone -q "$repository" "$first"
   build_and_pack "$first"
-  (umask 077 && git clone -q "$repository" "$second" && build_and_pack "$second")
+  (umask 077 && export TZ=JST-9 && git clone -q "$repository" "$second" && build_and_pack "$second")
   mkdir "$work/unpacked"
   (cd "$work/unpacked" && "$cmake" -E tar xf "$(only_file "$first/build/source" '*.tar.gz')")
   unpacked=$(only_file "$work/unpacked" '*/CMakeLists.txt')
