@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Packs a fresh release build as a user would, and checks what comes out.
+# Packs fresh builds as a user would, and checks what comes out.
 #   packages_test.sh build WORK SOURCE GENERATOR CXX PACKAGER STATIC
 #   packages_test.sh files WORK STATIC
 #   packages_test.sh lintian WORK
@@ -188,9 +188,10 @@ man-page)
 reproducible)
   # Two clones at different paths, built one after the other, so at
   # different times, the second in another time zone and under another
-  # umask; and the first's source package, unpacked elsewhere. With no SOURCE_DATE_EPOCH set, all three
-  # must give the same bytes for every artefact of their release and Windows
-  # builds, and the clones the same source package.
+  # umask; and the first's source package, unpacked elsewhere. With no
+  # SOURCE_DATE_EPOCH set, all three must give the same bytes for every
+  # artefact of their release and Windows builds, and the clones the same
+  # source package.
   work=$1 repository=$2
   unset SOURCE_DATE_EPOCH
   rm -rf "$work"
