@@ -7,7 +7,8 @@
 #   packages_test.sh man-page PAGE
 #   packages_test.sh reproducible WORK REPOSITORY
 #   packages_test.sh source-package WORK REPOSITORY
-# STATIC is 1 for a statically linked program, 0 for a dynamic one.
+# STATIC is 1 for a statically linked program, 0 for a dynamic one. WORK
+# may be relative; REPOSITORY is cloned from where the script is started.
 # Exit status 77: the tool the check needs is not installed.
 set -euo pipefail
 cmake=${CMAKE:-cmake} cpack=${CPACK:-cpack}
@@ -192,7 +193,7 @@ reproducible)
   # SOURCE_DATE_EPOCH set, all three must give the same bytes for every
   # artefact of their release and Windows builds, and the clones the same
   # source package.
-  work=$1 repository=$2
+  work=$(realpath -m -- "$1") repository=$2
   unset SOURCE_DATE_EPOCH
   rm -rf "$work"
   first="$work/first/fivesum" second="$work/second, elsewhere/fivesum"
@@ -226,7 +227,7 @@ source-package)
   # with the version, the files git tracks with git's modes and the time
   # recorded for the builds from it, nothing else; and where it unpacks,
   # every test passes.
-  work=$1 repository=$2
+  work=$(realpath -m -- "$1") repository=$2
   rm -rf "$work"
   git clone -q "$repository" "$work/clone"
   (cd "$work/clone" && "$cmake" --preset release >/dev/null &&
