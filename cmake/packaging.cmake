@@ -18,10 +18,45 @@ set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
 file(READ "${PROJECT_SOURCE_DIR}/packaging/description.txt" CPACK_PACKAGE_DESCRIPTION)
 set(CPACK_RESOURCE_FILE_README "${PROJECT_SOURCE_DIR}/README.md")
 set(CPACK_STRIP_FILES ON)
+set(CPACK_PACKAGE_CHECKSUM SHA256)
+# The same bytes from every build of the same source: cpack takes every time
+# stamp from SOURCE_DATE_EPOCH, which packaging/cpack_config.cmake sets when
+# the environment does not. (The modes of the folders it makes, and of the
+# .deb's outer members, it takes from the umask.)
+set(CPACK_FIVESUM_SOURCE_DIR "${PROJECT_SOURCE_DIR}")
+set(CPACK_PROJECT_CONFIG_FILE "${PROJECT_SOURCE_DIR}/packaging/cpack_config.cmake")
 
+# LICENSE's copyright line, for the Windows version resource, and its notice
+# and text, for the Debian copyright file: indented as a continuation, with
+# "." for the empty lines.
+file(STRINGS "${PROJECT_SOURCE_DIR}/LICENSE" licence_lines)
+set(FIVESUM_COPYRIGHT "")
+set(FIVESUM_LICENSE_TEXT "")
+foreach(line IN LISTS licence_lines)
+  if(line MATCHES "^Copyright \\(c\\) (.+)$")
+    set(FIVESUM_COPYRIGHT_LINE "${line}")
+    set(FIVESUM_COPYRIGHT "${CMAKE_MATCH_1}")
+  elseif(line STREQUAL "")
+    if(NOT FIVESUM_LICENSE_TEXT STREQUAL "")
+      string(APPEND FIVESUM_LICENSE_TEXT " .\n")
+    endif()
+  elseif(NOT FIVESUM_COPYRIGHT STREQUAL "")
+    string(APPEND FIVESUM_LICENSE_TEXT " ${line}\n")
+  endif()
+endforeach()
+if(FIVESUM_COPYRIGHT STREQUAL "" OR FIVESUM_LICENSE_TEXT STREQUAL "")
+  message(FATAL_ERROR "LICENSE has no line \"Copyright (c) ...\" followed by the licence")
+endif()
+string(REGEX REPLACE "\n$" "" FIVESUM_LICENSE_TEXT "${FIVESUM_LICENSE_TEXT}")
+
+# Every package is named for its processor.
+string(TOLOWER "${CMAKE_SYSTEM_NAME}-${CMAKE_SYSTEM_PROCESSOR}" CPACK_SYSTEM_NAME)
 if(WIN32)
   set(CPACK_GENERATOR ZIP)
-  set(CPACK_SYSTEM_NAME windows-x86_64)
+  # What Explorer's Properties and version tools show.
+  enable_language(RC)
+  configure_file(packaging/fivesum.rc.in "${PROJECT_BINARY_DIR}/packaging/fivesum.rc" @ONLY)
+  target_sources(fivesum PRIVATE "${PROJECT_BINARY_DIR}/packaging/fivesum.rc")
 else()
   set(CPACK_GENERATOR TGZ DEB)
   set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
@@ -37,7 +72,7 @@ else()
 
   # Debian's layout, in the tarball too: the man page and the change log
   # gzipped without name or time stamp, the licence as a machine-readable
-  # copyright file, and the one lintian override.
+  # copyright file, and for the static program the one lintian override.
   set(packaging_dir "${PROJECT_BINARY_DIR}/packaging")
   set(doc_dir "${CMAKE_INSTALL_DATAROOTDIR}/doc/${PROJECT_NAME}")
   # The change log's entries are signed by whoever packs them.
@@ -55,30 +90,23 @@ else()
   install(FILES "${packaging_dir}/fivesum.1.gz" DESTINATION "${CMAKE_INSTALL_MANDIR}/man1")
   install(FILES "${packaging_dir}/changelog.gz" DESTINATION "${doc_dir}")
 
-  # The copyright file holds LICENSE's notice and text, indented as a
-  # continuation, with "." for the empty lines.
-  file(STRINGS "${PROJECT_SOURCE_DIR}/LICENSE" licence_lines)
-  set(FIVESUM_COPYRIGHT "")
-  set(FIVESUM_LICENSE_TEXT "")
-  foreach(line IN LISTS licence_lines)
-    if(line MATCHES "^Copyright \\(c\\) (.+)$")
-      set(FIVESUM_COPYRIGHT "${CMAKE_MATCH_1}")
-    elseif(line STREQUAL "")
-      if(NOT FIVESUM_LICENSE_TEXT STREQUAL "")
-        string(APPEND FIVESUM_LICENSE_TEXT " .\n")
-      endif()
-    elseif(NOT FIVESUM_COPYRIGHT STREQUAL "")
-      string(APPEND FIVESUM_LICENSE_TEXT " ${line}\n")
-    endif()
-  endforeach()
-  if(FIVESUM_COPYRIGHT STREQUAL "" OR FIVESUM_LICENSE_TEXT STREQUAL "")
-    message(FATAL_ERROR "LICENSE has no line \"Copyright (c) ...\" followed by the licence")
-  endif()
-  string(REGEX REPLACE "\n$" "" FIVESUM_LICENSE_TEXT "${FIVESUM_LICENSE_TEXT}")
   configure_file(packaging/copyright.in "${packaging_dir}/copyright" @ONLY)
   install(FILES "${packaging_dir}/copyright" DESTINATION "${doc_dir}")
-  install(FILES packaging/lintian-overrides
-    DESTINATION "${CMAKE_INSTALL_DATAROOTDIR}/lintian/overrides" RENAME fivesum)
+  if(linked_statically)
+    install(FILES packaging/lintian-overrides
+      DESTINATION "${CMAKE_INSTALL_DATAROOTDIR}/lintian/overrides" RENAME fivesum)
+  else()
+    # The shared libraries the program needs, as dpkg-shlibdeps finds them.
+    set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+  endif()
 endif()
+
+# The source package, `cpack --config CPackSourceConfig.cmake`: the files git
+# tracks, in one folder named with the version, with the time of the last
+# commit for the builds made from it (packaging/cpack_config.cmake).
+set(CPACK_SOURCE_GENERATOR TGZ)
+set(CPACK_SOURCE_PACKAGE_FILE_NAME "${PROJECT_NAME}-${PROJECT_VERSION}")
+set(CPACK_SOURCE_INSTALLED_DIRECTORIES "${PROJECT_BINARY_DIR}/source-package;/")
+set(CPACK_SOURCE_IGNORE_FILES "")
 
 include(CPack)

@@ -1,5 +1,6 @@
 # The packages that a fresh release build of this source makes: the files
-# they hold, lintian on the .deb, and the man page's lint.
+# they hold, lintian on the .deb, the install and uninstall, and the man
+# page's lint.
 set(packages_test bash "${CMAKE_CURRENT_SOURCE_DIR}/packages_test.sh")
 set(packages_work "${CMAKE_CURRENT_BINARY_DIR}/packages")
 if(FIVESUM_PACKAGER)
@@ -8,14 +9,17 @@ else()
   # A reserved domain: this package is only linted, never handed out.
   set(test_packager "fivesum package test <package-test@example.org>")
 endif()
+# The packed build is linked as FIVESUM_STATIC says for this one.
 add_test(NAME packages_build COMMAND ${packages_test} build "${packages_work}"
-  "${PROJECT_SOURCE_DIR}" "${CMAKE_GENERATOR}" "${CMAKE_CXX_COMPILER}" "${test_packager}")
-add_test(NAME packages_files COMMAND ${packages_test} files "${packages_work}")
+  "${PROJECT_SOURCE_DIR}" "${CMAKE_GENERATOR}" "${CMAKE_CXX_COMPILER}" "${test_packager}" $<BOOL:${FIVESUM_STATIC}>)
+add_test(NAME packages_files COMMAND ${packages_test} files "${packages_work}" $<BOOL:${FIVESUM_STATIC}>)
 add_test(NAME packages_lintian COMMAND ${packages_test} lintian "${packages_work}")
+add_test(NAME install_and_uninstall COMMAND ${packages_test} install "${packages_work}"
+  $<BOOL:${FIVESUM_STATIC}> "${PROJECT_SOURCE_DIR}/README.md")
 add_test(NAME man_page_lint COMMAND ${packages_test} man-page "${PROJECT_SOURCE_DIR}/doc/fivesum.1")
 set_tests_properties(packages_build PROPERTIES FIXTURES_SETUP packages)
-set_tests_properties(packages_files packages_lintian PROPERTIES FIXTURES_REQUIRED packages)
-set_tests_properties(packages_build packages_files packages_lintian PROPERTIES
+set_tests_properties(packages_files packages_lintian install_and_uninstall PROPERTIES FIXTURES_REQUIRED packages)
+set_tests_properties(packages_build packages_files packages_lintian install_and_uninstall PROPERTIES
   ENVIRONMENT "CMAKE=${CMAKE_COMMAND};CPACK=${CMAKE_CPACK_COMMAND}")
 # Without lintian, mandoc or groff these say so and count as skipped.
 set_tests_properties(packages_lintian man_page_lint PROPERTIES SKIP_RETURN_CODE 77)

@@ -1,23 +1,50 @@
 #!/usr/bin/env bash
-# Packs a fresh release build as a user would, and checks what comes out.
-#   packages_test.sh build WORK SOURCE GENERATOR CXX PACKAGER
-#   packages_test.sh files WORK
+# Packs fresh builds as a user would, and checks what comes out.
+#   packages_test.sh build WORK SOURCE GENERATOR CXX PACKAGER STATIC
+#   packages_test.sh files WORK STATIC
 #   packages_test.sh lintian WORK
+#   packages_test.sh install WORK STATIC README
 #   packages_test.sh man-page PAGE
+#   packages_test.sh reproducible WORK REPOSITORY
+#   packages_test.sh source-package WORK REPOSITORY
+# STATIC is 1 for a statically linked program, 0 for a dynamic one. WORK
+# may be relative; REPOSITORY is cloned from where the script is started.
 # Exit status 77: the tool the check needs is not installed.
 set -euo pipefail
 cmake=${CMAKE:-cmake} cpack=${CPACK:-cpack}
 mode=$1
 shift
 
-# Every file a package holds, below its prefix (/usr in the .deb).
+# Every file a package holds, below its prefix (/usr in the .deb); the
+# lintian override, for the static link, only when $1 is 1.
 expected_files() {
-  printf '%s\n' \
-    bin/fivesum \
-    share/doc/fivesum/changelog.gz \
-    share/doc/fivesum/copyright \
-    share/lintian/overrides/fivesum \
-    share/man/man1/fivesum.1.gz
+  {
+    printf '%s\n' \
+      bin/fivesum \
+      share/doc/fivesum/changelog.gz \
+      share/doc/fivesum/copyright \
+      share/man/man1/fivesum.1.gz
+    if [[ $1 == 1 ]]; then
+      echo share/lintian/overrides/fivesum
+    fi
+  } | LC_ALL=C sort
+}
+
+# How the program $1 is linked: "static", or "dynamic" and its hardening,
+# one a line.
+linkage() {
+  local headers
+  headers=$(readelf -W -h -l -d --dyn-syms "$1")
+  if ! grep -q 'Requesting program interpreter' <<<"$headers"; then
+    echo static
+    return
+  fi
+  echo dynamic
+  grep -q 'Type: *DYN' <<<"$headers" && echo position-independent
+  grep -q 'GNU_RELRO' <<<"$headers" && echo relro
+  grep -q 'FLAGS.*BIND_NOW' <<<"$headers" && echo bind-now
+  grep -q ' __stack_chk_fail' <<<"$headers" && echo stack-protector
+  return 0
 }
 
 # The one file in $1 that matches the pattern $2.
@@ -30,6 +57,27 @@ only_file() {
   echo "${found[0]}"
 }
 
+# Builds the release and Windows programs of the source tree $1 and packs
+# them, and the source too where $1 is a git clone.
+build_and_pack() {
+  (
+    cd "$1"
+    for preset in release windows; do
+      "$cmake" --preset "$preset" -DBUILD_TESTING=OFF >/dev/null
+      "$cmake" --build --preset "$preset" -j 8 >/dev/null
+    done
+    # The usual umask, 022: cpack takes the modes of the folders it makes,
+    # and of the .deb's outer members, from it.
+    umask 022
+    for preset in release windows; do
+      (cd "build/$preset" && "$cpack" >/dev/null)
+    done
+    if [[ -e .git ]]; then
+      "$cpack" --config build/release/CPackSourceConfig.cmake -B build/source >/dev/null
+    fi
+  )
+}
+
 require() {
   if ! command -v "$1" >/dev/null; then
     echo "SKIPPED: $1 is not installed (Debian: apt-get install $2), so $3 was not checked"
@@ -39,10 +87,10 @@ require() {
 
 case $mode in
 build)
-  work=$1 source=$2 generator=$3 cxx=$4 packager=$5
+  work=$1 source=$2 generator=$3 cxx=$4 packager=$5 static=$6
   rm -rf "$work"
   "$cmake" -S "$source" -B "$work/build" -G "$generator" -DCMAKE_BUILD_TYPE=Release \
-    -DBUILD_TESTING=OFF -DCMAKE_CXX_COMPILER="$cxx" -DFIVESUM_PACKAGER=
+    -DBUILD_TESTING=OFF -DCMAKE_CXX_COMPILER="$cxx" -DFIVESUM_STATIC="$static" -DFIVESUM_PACKAGER=
   "$cmake" --build "$work/build" -j 2
   # Without a packager cpack still packs, for this machine only.
   (cd "$work/build" && "$cpack" -B "$work/unsigned")
@@ -54,7 +102,7 @@ build)
   (cd "$work/build" && "$cpack" -B "$work/signed")
   ;;
 files)
-  work=$1
+  work=$1 static=$2
   deb=$(only_file "$work/signed" '*.deb')
   tarball=$(only_file "$work/signed" '*.tar.gz')
   rm -rf "$work/deb" && mkdir "$work/deb"
@@ -62,14 +110,31 @@ files)
     (cd control && "$cmake" -E tar xf "$(only_file .. 'control.tar.*')") &&
     (cd data && "$cmake" -E tar xf "$(only_file .. 'data.tar.*')"))
   status=0
-  if ! diff -u --label expected --label "$(basename "$deb")" <(expected_files) \
+  if ! diff -u --label expected --label "$(basename "$deb")" <(expected_files "$static") \
       <(cd "$work/deb/data/usr" && find . -type f | sed 's|^\./||' | LC_ALL=C sort); then
     status=1
   fi
-  if ! diff -u --label expected --label "$(basename "$tarball")" <(expected_files) \
+  if ! diff -u --label expected --label "$(basename "$tarball")" <(expected_files "$static") \
       <("$cmake" -E tar tf "$tarball" | grep -v '/$' | sed 's|^[^/]*/||' | LC_ALL=C sort); then
     status=1
   fi
+  # The program is linked as asked.
+  if [[ $static == 1 ]]; then
+    wanted=static
+  else
+    wanted=$'dynamic\nposition-independent\nrelro\nbind-now\nstack-protector'
+  fi
+  if ! diff -u --label wanted --label "usr/bin/fivesum in $(basename "$deb")" <(echo "$wanted") \
+      <(linkage "$work/deb/data/usr/bin/fivesum"); then
+    status=1
+  fi
+  # A checksum beside each package, that the package matches.
+  for package in "$deb" "$tarball"; do
+    if ! (cd "$(dirname "$package")" && sha256sum --check --quiet "$(basename "$package").sha256"); then
+      echo "$(basename "$package") has no .sha256 beside it that it matches" >&2
+      status=1
+    fi
+  done
   # The newest change log entry must be this version's.
   version=$(sed -n 's/^Version: //p' "$work/deb/control/control")
   entry=$(gzip -dc "$work/deb/data/usr/share/doc/fivesum/changelog.gz" | head -n 1)
@@ -78,6 +143,31 @@ files)
     status=1
   fi
   exit $status
+  ;;
+install)
+  # The README's install and uninstall lines, below a prefix with spaces and
+  # quotes: the install holds what the packages hold, and the uninstall
+  # removes all of it.
+  work=$1 static=$2 readme=$3
+  prefix="$work/installed/a prefix, with spaces and 'quotes'"
+  rm -rf "$work/installed"
+  "$cmake" --install "$work/build" --strip --prefix "$prefix" >/dev/null
+  if ! diff -u --label expected --label "$prefix" <(expected_files "$static") \
+      <(cd "$prefix" && find . -type f | sed 's|^\./||' | LC_ALL=C sort); then
+    exit 1
+  fi
+  uninstall=$(sed -n '/install_manifest\.txt.*# removes what it installed$/{s/^ *//; s/ *# removes.*//; p}' "$readme")
+  if [[ -z $uninstall ]]; then
+    echo "$readme has no line \"... install_manifest.txt ...  # removes what it installed\"" >&2
+    exit 1
+  fi
+  echo "$uninstall"
+  (cd "$work" && eval "${uninstall//build\/release/build}")
+  left=$(find "$prefix" -type f)
+  if [[ -n $left ]]; then
+    printf 'left after the uninstall:\n%s\n' "$left" >&2
+    exit 1
+  fi
   ;;
 lintian)
   work=$1
@@ -95,6 +185,72 @@ man-page)
     echo "$messages" >&2
     exit 1
   fi
+  ;;
+reproducible)
+  # Two clones at different paths, built one after the other, so at
+  # different times, the second in another time zone and under another
+  # umask; and the first's source package, unpacked elsewhere. With no
+  # SOURCE_DATE_EPOCH set, all three must give the same bytes for every
+  # artefact of their release and Windows builds, and the clones the same
+  # source package.
+  work=$(realpath -m -- "$1") repository=$2
+  unset SOURCE_DATE_EPOCH
+  rm -rf "$work"
+  first="$work/first/fivesum" second="$work/second, elsewhere/fivesum"
+  git clone -q "$repository" "$first"
+  build_and_pack "$first"
+  (umask 077 && export TZ=JST-9 && git clone -q "$repository" "$second" && build_and_pack "$second")
+  mkdir "$work/unpacked"
+  (cd "$work/unpacked" && "$cmake" -E tar xf "$(only_file "$first/build/source" '*.tar.gz')")
+  unpacked=$(only_file "$work/unpacked" '*/CMakeLists.txt')
+  unpacked=${unpacked%/CMakeLists.txt}
+  build_and_pack "$unpacked"
+  status=0
+  for artefact in $(cd "$first/build" && ls release/fivesum release/*.deb* release/*.tar.gz* \
+      windows/fivesum.exe windows/*.zip* source/*.tar.gz*); do
+    for other in "$second" "$unpacked"; do
+      if [[ $other == "$unpacked" && $artefact == source/* ]]; then
+        continue
+      fi
+      if cmp -s "$first/build/$artefact" "$other/build/$artefact"; then
+        echo "same bytes: $artefact in ${other#"$work/"}"
+      else
+        echo "DIFFERENT:  $artefact in ${other#"$work/"}"
+        status=1
+      fi
+    done
+  done
+  exit $status
+  ;;
+source-package)
+  # The source package of a fresh clone: under 1 MiB, in one folder named
+  # with the version, the files git tracks with git's modes and the time
+  # recorded for the builds from it, nothing else; and where it unpacks,
+  # every test passes.
+  work=$(realpath -m -- "$1") repository=$2
+  rm -rf "$work"
+  git clone -q "$repository" "$work/clone"
+  (cd "$work/clone" && "$cmake" --preset release >/dev/null &&
+    "$cpack" --config build/release/CPackSourceConfig.cmake -B "$work/package" >/dev/null)
+  package=$(only_file "$work/package" '*.tar.gz')
+  folder=$(basename "$package" .tar.gz)
+  size=$(stat -c %s "$package")
+  echo "$(basename "$package"): $size bytes"
+  if ((size >= 1024 * 1024)); then
+    echo "the source package is 1 MiB or more" >&2
+    exit 1
+  fi
+  if ! diff -u --label "git's index" --label "$(basename "$package")" \
+      <({ git -C "$work/clone" ls-files --stage |
+          sed -E "s|^100755 [^\t]*\t|-rwxr-xr-x $folder/|; s|^100644 [^\t]*\t|-rw-r--r-- $folder/|"
+        echo "-rw-r--r-- $folder/packaging/source-date-epoch"; } | LC_ALL=C sort) \
+      <(tar tvzf "$package" | grep -v '^d' | awk '{ print $1, $6 }' | LC_ALL=C sort); then
+    exit 1
+  fi
+  mkdir "$work/unpacked"
+  (cd "$work/unpacked" && "$cmake" -E tar xf "$package")
+  cd "$work/unpacked/$folder"
+  "$cmake" --workflow --preset test
   ;;
 *)
   echo "unknown mode $mode" >&2

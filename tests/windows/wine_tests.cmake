@@ -22,3 +22,9 @@ set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${wine_tests_dir}/CTes
 add_test(NAME imports_only_system_dlls
   COMMAND ${CMAKE_COMMAND} -DOBJDUMP=${CMAKE_OBJDUMP} -DPROGRAM=$<TARGET_FILE:fivesum>
           -P ${CMAKE_CURRENT_LIST_DIR}/imports_only_system_dlls.cmake)
+
+# What Windows shows of the program, from the project and its licence.
+add_test(NAME version_resource
+  COMMAND ${CMAKE_COMMAND} -DPROGRAM=$<TARGET_FILE:fivesum>
+          "-DENTRIES=ProductName=${PROJECT_NAME}|FileVersion=${PROJECT_VERSION}|ProductVersion=${PROJECT_VERSION}|LegalCopyright=${FIVESUM_COPYRIGHT_LINE}|OriginalFilename=${PROJECT_NAME}.exe|FileDescription=${PROJECT_DESCRIPTION}"
+          -P ${CMAKE_CURRENT_LIST_DIR}/version_resource.cmake)
