@@ -100,17 +100,14 @@ void set_action(int signal_number, void (*handler)(int))
 }
 
 // Runs with every signal held back, so that a second one (Ctrl-C pressed
-// twice) waits until the terminal is back; then the signal ends the process
-// by its default action, and the parent sees it as the cause.
+// twice) waits until the terminal is back. Raised again, the signal ends the
+// process by its default action as the handler returns, and the parent sees
+// it as the cause.
 extern "C" void give_back_and_end(int signal_number)
 {
     give_back_terminal();
     set_action(signal_number, SIG_DFL);
     raise(signal_number);
-    sigset_t this_signal;
-    sigemptyset(&this_signal);
-    sigaddset(&this_signal, signal_number);
-    sigprocmask(SIG_UNBLOCK, &this_signal, nullptr);
 }
 
 extern "C" void note_stop(int signal_number)
@@ -264,11 +261,9 @@ void wait_for_key(int terminal)
             // Not in the foreground: stopped, as a job that touches its
             // terminal would be, or where nothing stops it, waiting.
             const int stop = background_stop_signal();
-            if (stop != 0 && stop_by(stop)) {
-                prompt_due = true;
-                continue;
+            if (stop == 0 || !stop_by(stop)) {
+                pselect(0, nullptr, nullptr, nullptr, &foreground_check_interval, &mask_found);
             }
-            pselect(0, nullptr, nullptr, nullptr, &foreground_check_interval, &mask_found);
         } else {
             fd_set readable;
             FD_ZERO(&readable);
