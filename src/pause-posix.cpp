@@ -182,9 +182,7 @@ bool stop_by(int signal_number)
     sigset_t stopping;
     sigemptyset(&stopping);
     sigaddset(&stopping, signal_number);
-    if (is_replaced(SIGCONT)) {
-        sigaddset(&stopping, SIGCONT);
-    }
+    sigaddset(&stopping, SIGCONT);
     sigprocmask(SIG_UNBLOCK, &stopping, nullptr);
     sigprocmask(SIG_BLOCK, &stopping, nullptr);
     set_action(signal_number, note_stop);
@@ -205,13 +203,12 @@ int background_stop_signal()
     return 0;
 }
 
-// One-key mode, in which a single byte makes the terminal readable, whoever
-// else changes its settings meanwhile.
-bool in_one_key_mode()
+// Echo and line editing back on mean that another program has had the
+// terminal meanwhile.
+bool still_in_one_key_mode()
 {
     termios now{};
-    return tcgetattr(STDIN_FILENO, &now) == 0 && (now.c_lflag & (ICANON | ECHO)) == 0 && (now.c_iflag & IXON) == 0 &&
-           now.c_cc[VMIN] == one_key.c_cc[VMIN] && now.c_cc[VTIME] == one_key.c_cc[VTIME];
+    return tcgetattr(STDIN_FILENO, &now) == 0 && (now.c_lflag & (ICANON | ECHO)) == 0;
 }
 
 // Sets the one-key mode. With a new prompt it first drops what was typed
@@ -240,7 +237,7 @@ void follow_job_control(bool& prompt_due)
         }
     } else if (continued != 0) {
         continued = 0;
-        if (terminal_taken != 0 && !in_one_key_mode()) {
+        if (terminal_taken != 0 && !still_in_one_key_mode()) {
             terminal_taken = 0;
             prompt_due = true;
         }
@@ -311,9 +308,9 @@ void pause()
     one_key = settings_found;
     one_key.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
     one_key.c_iflag &= ~static_cast<tcflag_t>(IXON);  // Ctrl-S and Ctrl-Q are keys too
-    // The terminal is readable, for pselect, at the first byte typed.
-    one_key.c_cc[VMIN] = 0;
-    one_key.c_cc[VTIME] = 0;
+    // pselect sees the terminal readable at the first byte typed, as a read
+    // would return it then, whatever the time limit.
+    one_key.c_cc[VMIN] = 1;
 
     const int terminal = open_terminal_for_writing();
     take_signals();

@@ -52,26 +52,39 @@ bool same_settings(const termios& a, const termios& b)
     return true;
 }
 
-bool settings_as_before(const Process& paused)
+// How the program finds its terminal's settings, where not as a new one has them.
+using SettingsChange = void (*)(termios&);
+
+bool settings_as_before(const Process& paused, SettingsChange found_settings = nullptr)
 {
+    termios found = paused.terminal_settings_at_start();
+    if (found_settings != nullptr) {
+        found_settings(found);
+    }
     termios after{};
-    return tcgetattr(paused.terminal(), &after) == 0 && same_settings(paused.terminal_settings_at_start(), after);
+    return tcgetattr(paused.terminal(), &after) == 0 && same_settings(found, after);
 }
 
 // The program on a new terminal of its own, with no core files from the
 // signals that would dump one.
-Launch at_a_terminal(Input input = Input::terminal, Output output = Output::terminal, void (*before_exec)() = nullptr)
+Launch at_a_terminal(Input input = Input::terminal, Output output = Output::terminal, void (*before_exec)() = nullptr,
+                     SettingsChange found_settings = nullptr)
 {
     return {.command = {program},
             .environment = {},
             .input = input,
             .output = output,
             .error_output = Output::terminal,
-            .before_exec = [before_exec] {
+            .before_exec = [before_exec, found_settings] {
                 const rlimit no_core{0, 0};
                 setrlimit(RLIMIT_CORE, &no_core);
                 if (before_exec != nullptr) {
                     before_exec();
+                }
+                termios settings{};
+                if (found_settings != nullptr && tcgetattr(0, &settings) == 0) {
+                    found_settings(settings);
+                    tcsetattr(0, TCSANOW, &settings);
                 }
             }};
 }
@@ -114,6 +127,7 @@ struct AtTheTerminal {
     Input input = Input::terminal;
     Output output = Output::terminal;
     void (*before_exec)() = nullptr;  // how the program finds its signals and descriptors
+    SettingsChange found_settings = nullptr;
     std::string typed_ahead{};        // after the numbers, before the prompt shows
     std::string typed_at_prompt{};
     int signal_at_prompt = 0;  // sent, `signal_times` times, after what is typed
@@ -153,6 +167,9 @@ std::vector<AtTheTerminal> at_the_terminal_cases()
         {.name = "AKeyTypedAheadIsDropped", .typed_ahead = "z"},
         {.name = "CtrlSIsAKey", .key = "\x13"},
         {.name = "CtrlQIsAKey", .key = "\x11"},
+        // Left to wait for four bytes at a time (`stty min 4`), one-key mode still ends at one.
+        {.name = "AMinimumOfFourBytesFoundStillEndsAtOneKey",
+         .found_settings = [](termios& settings) { settings.c_cc[VMIN] = 4; }},
         // An arrow key sends several bytes: none of them is left behind.
         {.name = "AnArrowKeyIsOneKey", .key = "\x1b[A"},
         // As under nohup: a signal ignored when the program started stays ignored.
@@ -195,7 +212,7 @@ TEST_P(PauseAtATerminal, WaitsForOneKeyAndLeavesTheTerminalAsFound)
     if (run.signal_at_prompt == SIGRTMAX && !program_launcher().empty()) {
         GTEST_SKIP() << "qemu-user keeps the highest real-time signal for itself";
     }
-    Process paused(at_a_terminal(run.input, run.output, run.before_exec));
+    Process paused(at_a_terminal(run.input, run.output, run.before_exec, run.found_settings));
     paused.feed("1 2 3 4 5\n" + run.typed_ahead);
     const std::string shown = paused.screen_until(prompt);
     ASSERT_NE(shown.find(prompt), std::string::npos) << shown;
@@ -221,7 +238,7 @@ TEST_P(PauseAtATerminal, WaitsForOneKeyAndLeavesTheTerminalAsFound)
         EXPECT_TRUE(WIFSIGNALED(ended.wait_status) && WTERMSIG(ended.wait_status) == run.ending_signal)
             << wait_status_text(ended.wait_status);
     }
-    EXPECT_TRUE(settings_as_before(paused));
+    EXPECT_TRUE(settings_as_before(paused, run.found_settings));
     // Nothing echoed, the prompt once, and the line ended where a key ended the wait.
     const std::string screen_end = (output_shown ? line_shown : "") + prompt + (run.ending_signal == 0 ? "\r\n" : "");
     const std::string screen = paused.screen_until([](const std::string&) { return false; }, std::chrono::milliseconds(0));
