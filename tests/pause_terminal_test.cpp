@@ -303,7 +303,8 @@ TEST_P(PauseInterrupted, AtEachCallTheRunIsAsUninterrupted)
         Launch launch = at_a_terminal();
         launch.command = {"strace", "-o", trace, "-e", "trace=" + call,
                           "-e", "inject=" + call + ":error=EINTR:when=" + std::to_string(nth), program};
-        launch.environment = {"PATH=/usr/bin:/bin"};
+        // LeakSanitizer, in the sanitizers' build, cannot work under a tracer.
+        launch.environment = {"PATH=/usr/bin:/bin", "ASAN_OPTIONS=detect_leaks=0"};
         Process paused(launch);
         paused.feed("1 2 3 4 5\nz");
         ASSERT_NE(paused.screen_until(prompt).find(line_shown + prompt), std::string::npos);
