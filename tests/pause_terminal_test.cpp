@@ -256,22 +256,37 @@ INSTANTIATE_TEST_SUITE_P(, PauseAtATerminal, ::testing::ValuesIn(at_the_terminal
 
 // Ctrl-C pressed twice, or a second signal from a script close behind the
 // first: the second must not end the process before the first has put the
-// terminal back. The gaps span the time the first takes to do that.
-TEST(PauseSignalledTwice, EveryPairLeavesTheTerminalAsFound)
+// terminal back. The gaps, 0 to 40 µs in four runs side by side, span the
+// time the first takes to do that.
+struct Gaps {
+    int shortest;  // µs
+    int longest;
+};
+
+void PrintTo(const Gaps& gaps, std::ostream* out)
 {
-    const int pairs = program_launcher().empty() ? 300 : 60;
+    *out << gaps.shortest << " to " << gaps.longest << " µs";
+}
+
+class PauseSignalledTwice : public ::testing::TestWithParam<Gaps> {};
+
+TEST_P(PauseSignalledTwice, EveryPairLeavesTheTerminalAsFound)
+{
+    const Gaps gaps = GetParam();
+    const int pairs = program_launcher().empty() ? 80 : 20;
     constexpr int at_once = 10;
     for (int first = 0; first < pairs; first += at_once) {
         std::deque<Process> batch;
         for (int i = 0; i < at_once; ++i) {
             batch.emplace_back(at_a_terminal()).feed("1 2 3 4 5\n");
         }
+        std::vector<std::chrono::microseconds> gap;
         for (int i = 0; i < at_once; ++i) {
             Process& paused = batch[static_cast<std::size_t>(i)];
             ASSERT_NE(paused.screen_until(prompt).find(prompt), std::string::npos);
-            const auto gap = std::chrono::microseconds((first + i) % 41);
+            gap.emplace_back(gaps.shortest + (first + i) % (gaps.longest - gaps.shortest + 1));
             kill(paused.pid(), SIGINT);
-            for (const auto sent = std::chrono::steady_clock::now(); std::chrono::steady_clock::now() - sent < gap;) {
+            for (const auto sent = std::chrono::steady_clock::now(); std::chrono::steady_clock::now() - sent < gap.back();) {
             }
             kill(paused.pid(), SIGINT);
         }
@@ -279,10 +294,16 @@ TEST(PauseSignalledTwice, EveryPairLeavesTheTerminalAsFound)
             Process& paused = batch[static_cast<std::size_t>(i)];
             const int status = paused.wait(ample).wait_status;
             EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGINT) << wait_status_text(status);
-            EXPECT_TRUE(settings_as_before(paused)) << "pair " << first + i << ", " << (first + i) % 41 << " µs apart";
+            EXPECT_TRUE(settings_as_before(paused)) << gap[static_cast<std::size_t>(i)].count() << " µs apart";
         }
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(, PauseSignalledTwice, ::testing::Values(Gaps{0, 9}, Gaps{10, 19}, Gaps{20, 29}, Gaps{30, 40}),
+                         [](const ::testing::TestParamInfo<Gaps>& info) {
+                             return "From" + std::to_string(info.param.shortest) + "To" + std::to_string(info.param.longest) +
+                                    "Microseconds";
+                         });
 
 // A call cut short by a signal (EINTR) is made again, wherever it comes in
 // the pause: strace fails each call of each kind in turn.
