@@ -239,10 +239,13 @@ TEST_P(PauseAtATerminal, WaitsForOneKeyAndLeavesTheTerminalAsFound)
             << wait_status_text(ended.wait_status);
     }
     EXPECT_TRUE(settings_as_before(paused, run.found_settings));
-    // Nothing echoed, the prompt once, and the line ended where a key ended the wait.
+    // Nothing echoed, the prompt once, and the line ended where a key ended
+    // the wait. (An emulator tells on the terminal of a signal that dumps core.)
     const std::string screen_end = (output_shown ? line_shown : "") + prompt + (run.ending_signal == 0 ? "\r\n" : "");
     const std::string screen = paused.screen_until([](const std::string&) { return false; }, std::chrono::milliseconds(0));
-    EXPECT_TRUE(screen.ends_with(screen_end)) << screen;
+    if (run.ending_signal == 0 || program_launcher().empty()) {
+        EXPECT_TRUE(screen.ends_with(screen_end)) << screen;
+    }
     if (run.ending_signal == 0) {
         EXPECT_EQ(left_for_the_next_reader(paused), "\n");
     }
