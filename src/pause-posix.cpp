@@ -31,6 +31,7 @@ termios settings_found;
 termios one_key;
 // Set before the terminal may leave the found settings, cleared once it has them again.
 volatile std::sig_atomic_t terminal_taken = 0;
+// What came in the wait: a stop signal, and whether a SIGCONT.
 volatile std::sig_atomic_t stop_signal = 0;
 volatile std::sig_atomic_t continued = 0;
 
@@ -67,7 +68,7 @@ bool in_background()
     return foreground != -1 && foreground != getpgrp();
 }
 
-// Safe in a signal handler, as are the two below.
+// Safe in a signal handler, as is give_back_terminal.
 void set_terminal(const termios& settings)
 {
     while (tcsetattr(STDIN_FILENO, TCSANOW, &settings) != 0 && errno == EINTR) {
@@ -154,20 +155,20 @@ void take_signals()
     replace(SIGCONT, note_continue);
 }
 
+bool is_replaced(int signal_number)
+{
+    return sigismember(&replaced, signal_number) == 1;
+}
+
 // Signals that came meanwhile take their found action now.
 void release_signals()
 {
     for (int signal_number = 1; signal_number < NSIG; ++signal_number) {
-        if (sigismember(&replaced, signal_number) == 1) {
+        if (is_replaced(signal_number)) {
             set_action(signal_number, SIG_DFL);
         }
     }
     sigprocmask(SIG_SETMASK, &mask_found, nullptr);
-}
-
-bool is_replaced(int signal_number)
-{
-    return sigismember(&replaced, signal_number) == 1;
 }
 
 // Stops the process as `signal_number` would have. True once it has
@@ -203,7 +204,7 @@ int background_stop_signal()
     return 0;
 }
 
-// Echo and line editing back on mean that another program has had the
+// False once echo or line editing is back on: another program has had the
 // terminal meanwhile.
 bool still_in_one_key_mode()
 {
