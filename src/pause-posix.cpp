@@ -3,6 +3,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <ctime>
 #include <initializer_list>
 
 #include <fcntl.h>
@@ -21,13 +22,16 @@ namespace fivesum::console {
 // process then leaves the terminal as found: a signal that ends the process
 // puts the settings back first, and one that stops it (Ctrl-Z) puts them back
 // before the stop and takes the terminal again, prompt and all, on continuing,
-// as full-screen programs do.
+// as full-screen programs do. The terminal is taken only in the foreground:
+// a pause in a background job waits, stopped as a job that reads its terminal
+// would be, until the job is brought to the foreground.
 namespace {
 
 termios settings_found;
 termios one_key;
 // Set before the terminal may leave the found settings, cleared once it has them again.
 volatile std::sig_atomic_t terminal_taken = 0;
+// What came in the wait: a stop signal, and whether a SIGCONT.
 volatile std::sig_atomic_t stop_signal = 0;
 volatile std::sig_atomic_t continued = 0;
 
@@ -51,26 +55,59 @@ constexpr int ending_signals[] = {
 // that a stop or a continuing is dealt with between whole steps.
 constexpr int stopping_signals[] = {SIGTSTP, SIGTTIN, SIGTTOU};
 
+// How often a background pause that nothing can stop looks whether its job
+// has been brought to the foreground: a shell's "fg" of a running job sends
+// no signal.
+constexpr timespec foreground_check_interval = {0, 100'000'000};
+
+const char prompt[] = "Press any key to continue . . . ";
+
 bool in_background()
 {
     const pid_t foreground = tcgetpgrp(STDIN_FILENO);
     return foreground != -1 && foreground != getpgrp();
 }
 
-// Safe in a signal handler. A terminal that another process group has taken
-// over is that group's now.
+// Safe in a signal handler, as is give_back_terminal.
+void set_terminal(const termios& settings)
+{
+    while (tcsetattr(STDIN_FILENO, TCSANOW, &settings) != 0 && errno == EINTR) {
+    }
+}
+
+void drop_typed_input()
+{
+    while (tcflush(STDIN_FILENO, TCIFLUSH) != 0 && errno == EINTR) {
+    }
+}
+
+// A terminal that another process group has taken over is that group's now.
 void give_back_terminal()
 {
     if (terminal_taken != 0 && !in_background()) {
-        tcsetattr(STDIN_FILENO, TCSANOW, &settings_found);
+        set_terminal(settings_found);
     }
     terminal_taken = 0;
 }
 
+void set_action(int signal_number, void (*handler)(int))
+{
+    struct sigaction action = {};
+    action.sa_handler = handler;
+    // Nothing interrupts our handlers, nor does giving the terminal back from
+    // the background stop the process.
+    sigfillset(&action.sa_mask);
+    sigaction(signal_number, &action, nullptr);
+}
+
+// Runs with every signal held back, so that a second one (Ctrl-C pressed
+// twice) waits until the terminal is back. Raised again, the signal ends the
+// process by its default action as the handler returns, and the parent sees
+// it as the cause.
 extern "C" void give_back_and_end(int signal_number)
 {
     give_back_terminal();
-    // SA_RESETHAND has made the action the default again.
+    set_action(signal_number, SIG_DFL);
     raise(signal_number);
 }
 
@@ -84,29 +121,13 @@ extern "C" void note_continue(int)
     continued = 1;
 }
 
-void set_action(int signal_number, void (*handler)(int), int flags)
-{
-    struct sigaction action = {};
-    action.sa_handler = handler;
-    action.sa_flags = flags;
-    sigemptyset(&action.sa_mask);
-    // Giving the terminal back from the background must not stop the process.
-    sigaddset(&action.sa_mask, SIGTTOU);
-    sigaction(signal_number, &action, nullptr);
-}
-
-void set_default_action(int signal_number)
-{
-    set_action(signal_number, SIG_DFL, 0);
-}
-
 // An ignored, blocked or handled signal stays as it is.
-void replace(int signal_number, void (*handler)(int), int flags)
+void replace(int signal_number, void (*handler)(int))
 {
     struct sigaction found = {};
     if (sigismember(&mask_found, signal_number) == 0 && sigaction(signal_number, nullptr, &found) == 0 &&
         found.sa_handler == SIG_DFL) {
-        set_action(signal_number, handler, flags);
+        set_action(signal_number, handler);
         sigaddset(&replaced, signal_number);
     }
 }
@@ -123,109 +144,137 @@ void take_signals()
 
     sigemptyset(&replaced);
     for (const int signal_number : ending_signals) {
-        replace(signal_number, give_back_and_end, SA_RESETHAND | SA_NODEFER);
+        replace(signal_number, give_back_and_end);
     }
-#ifdef SIGRTMIN
     for (int signal_number = SIGRTMIN; signal_number <= SIGRTMAX; ++signal_number) {
-        replace(signal_number, give_back_and_end, SA_RESETHAND | SA_NODEFER);
+        replace(signal_number, give_back_and_end);
     }
-#endif
     for (const int signal_number : stopping_signals) {
-        replace(signal_number, note_stop, 0);
+        replace(signal_number, note_stop);
     }
-    replace(SIGCONT, note_continue, SA_RESTART);
+    replace(SIGCONT, note_continue);
+}
+
+bool is_replaced(int signal_number)
+{
+    return sigismember(&replaced, signal_number) == 1;
 }
 
 // Signals that came meanwhile take their found action now.
 void release_signals()
 {
     for (int signal_number = 1; signal_number < NSIG; ++signal_number) {
-        if (sigismember(&replaced, signal_number) == 1) {
-            set_default_action(signal_number);
+        if (is_replaced(signal_number)) {
+            set_action(signal_number, SIG_DFL);
         }
     }
     sigprocmask(SIG_SETMASK, &mask_found, nullptr);
 }
 
-// Those of `signal_numbers` that have our handlers.
-sigset_t replaced_among(std::initializer_list<int> signal_numbers)
-{
-    sigset_t set;
-    sigemptyset(&set);
-    for (const int signal_number : signal_numbers) {
-        if (sigismember(&replaced, signal_number) == 1) {
-            sigaddset(&set, signal_number);
-        }
-    }
-    return set;
-}
-
-// Sets the one-key mode, drops what was typed before it, so that only a key
-// pressed after the prompt ends the wait, and shows the prompt. A background
-// job that tries this is stopped by SIGTTOU until it is in the foreground, as
-// any job would be; the SIGCONT that brings it back is taken here, so that
-// the prompt does not show twice.
-void take_terminal(int terminal, bool show_prompt)
-{
-    const sigset_t taking = replaced_among({SIGTTOU, SIGCONT});
-    if (sigismember(&taking, SIGTTOU) == 1) {
-        set_default_action(SIGTTOU);
-    }
-    terminal_taken = 1;
-    sigprocmask(SIG_UNBLOCK, &taking, nullptr);
-    while (tcsetattr(STDIN_FILENO, TCSANOW, &one_key) != 0 && errno == EINTR) {
-    }
-    tcflush(STDIN_FILENO, TCIFLUSH);
-    sigprocmask(SIG_BLOCK, &taking, nullptr);
-    if (sigismember(&taking, SIGTTOU) == 1) {
-        set_action(SIGTTOU, note_stop, 0);
-    }
-    continued = 0;
-    if (show_prompt) {
-        write_all(terminal, "Press any key to continue . . . ");
-    }
-}
-
-// Stops the process as `signal_number` would have; returns once it continues.
-void stop_by(int signal_number)
+// Stops the process as `signal_number` would have. True once it has
+// continued; false if the stop was discarded, as it is in an orphaned
+// process group, where nothing could continue it.
+bool stop_by(int signal_number)
 {
     give_back_terminal();
-    set_default_action(signal_number);
+    set_action(signal_number, SIG_DFL);
+    continued = 0;
     raise(signal_number);  // held back until the unblocking
-    const sigset_t stopping = replaced_among({signal_number, SIGCONT});
+    sigset_t stopping;
+    sigemptyset(&stopping);
+    sigaddset(&stopping, signal_number);
+    sigaddset(&stopping, SIGCONT);
     sigprocmask(SIG_UNBLOCK, &stopping, nullptr);
     sigprocmask(SIG_BLOCK, &stopping, nullptr);
-    set_action(signal_number, note_stop, 0);
+    set_action(signal_number, note_stop);
+    const bool was_continued = continued != 0;
+    continued = 0;
+    return was_continued;
 }
 
-void wait_for_key(int terminal)
+// The signal that stops a background job touching its terminal, if it is
+// ours to raise; 0 where the job may not be stopped so.
+int background_stop_signal()
 {
-    take_terminal(terminal, true);
-    for (;;) {
-        fd_set readable;
-        FD_ZERO(&readable);
-        FD_SET(STDIN_FILENO, &readable);
-        // Stops and continuings come in only here, so none falls between a
-        // check and the wait.
-        if (pselect(STDIN_FILENO + 1, &readable, nullptr, nullptr, nullptr, &mask_found) != -1 || errno != EINTR) {
-            break;
-        }
-        if (stop_signal != 0) {
-            const int signal_number = stop_signal;
-            stop_signal = 0;
-            stop_by(signal_number);
-            // No SIGCONT: the stop was discarded (an orphaned process group),
-            // and the prompt is still in view.
-            take_terminal(terminal, continued != 0);
-        } else if (continued != 0) {
-            take_terminal(terminal, true);
+    for (const int signal_number : {SIGTTOU, SIGTTIN}) {
+        if (is_replaced(signal_number)) {
+            return signal_number;
         }
     }
-    // With VMIN 0 this never blocks, whoever else may have read the key.
-    unsigned char key = 0;
-    [[maybe_unused]] const ssize_t count = ::read(STDIN_FILENO, &key, 1);
-    // A key may send several bytes (an arrow, say); they belong to this press.
-    tcflush(STDIN_FILENO, TCIFLUSH);
+    return 0;
+}
+
+// False once echo or line editing is back on: another program has had the
+// terminal meanwhile.
+bool still_in_one_key_mode()
+{
+    termios now{};
+    return tcgetattr(STDIN_FILENO, &now) == 0 && (now.c_lflag & (ICANON | ECHO)) == 0;
+}
+
+// Sets the one-key mode. With a new prompt it first drops what was typed
+// before, so that only a key pressed after the prompt ends the wait.
+void take_terminal(int terminal, bool with_prompt)
+{
+    terminal_taken = 1;
+    set_terminal(one_key);
+    if (with_prompt) {
+        drop_typed_input();
+        write_all(terminal, prompt);
+    }
+}
+
+// Deals with the stop or continuing that cut the wait short. A stop that we
+// make ourselves is known; one that cannot be caught (SIGSTOP) shows only in
+// what the shell did meanwhile: a terminal no longer in one-key mode is to be
+// taken again, prompt and all. A continuing without a stop changes nothing.
+void follow_job_control(bool& prompt_due)
+{
+    if (stop_signal != 0) {
+        const int signal_number = stop_signal;
+        stop_signal = 0;
+        if (stop_by(signal_number)) {
+            prompt_due = true;
+        }
+    } else if (continued != 0) {
+        continued = 0;
+        if (terminal_taken != 0 && !still_in_one_key_mode()) {
+            terminal_taken = 0;
+            prompt_due = true;
+        }
+    }
+}
+
+// Stops and continuings come in only in pselect, so none falls between a
+// check and the wait.
+void wait_for_key(int terminal)
+{
+    bool prompt_due = true;
+    for (;;) {
+        if (terminal_taken == 0 && !in_background()) {
+            take_terminal(terminal, prompt_due);
+            prompt_due = false;
+        }
+        if (terminal_taken == 0) {
+            // Not in the foreground: stopped, as a job that touches its
+            // terminal would be, or where nothing stops it, waiting.
+            const int stop = background_stop_signal();
+            if (stop == 0 || !stop_by(stop)) {
+                pselect(0, nullptr, nullptr, nullptr, &foreground_check_interval, &mask_found);
+            }
+        } else {
+            fd_set readable;
+            FD_ZERO(&readable);
+            FD_SET(STDIN_FILENO, &readable);
+            if (pselect(STDIN_FILENO + 1, &readable, nullptr, nullptr, nullptr, &mask_found) != -1 || errno != EINTR) {
+                break;
+            }
+        }
+        follow_job_control(prompt_due);
+    }
+    // The key, and any further bytes it sent (an arrow, say), are this
+    // press: none is left for whoever reads the terminal next.
+    drop_typed_input();
 }
 
 // The prompt goes to the terminal itself, never into a redirected standard output.
@@ -239,19 +288,30 @@ int open_terminal_for_writing()
     return name == nullptr ? -1 : open(name, O_WRONLY | O_NOCTTY | O_CLOEXEC);
 }
 
+// False where standard input is no terminal.
+bool read_settings_found()
+{
+    while (tcgetattr(STDIN_FILENO, &settings_found) != 0) {
+        if (errno != EINTR) {
+            return false;
+        }
+    }
+    return true;
+}
+
 }  // namespace
 
 void pause()
 {
-    if (isatty(STDIN_FILENO) == 0 || tcgetattr(STDIN_FILENO, &settings_found) != 0) {
+    if (!read_settings_found()) {
         return;
     }
     one_key = settings_found;
     one_key.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
     one_key.c_iflag &= ~static_cast<tcflag_t>(IXON);  // Ctrl-S and Ctrl-Q are keys too
-    // The wait is in pselect; the read after it takes what is there.
-    one_key.c_cc[VMIN] = 0;
-    one_key.c_cc[VTIME] = 0;
+    // pselect sees the terminal readable at the first byte typed, as a read
+    // would return it then, whatever the time limit.
+    one_key.c_cc[VMIN] = 1;
 
     const int terminal = open_terminal_for_writing();
     take_signals();

@@ -33,6 +33,8 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <array>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -52,6 +54,8 @@ enum class Input {
     file,       // a file holding `input_bytes`
     pipe,       // fed by Process::feed while the program runs
     terminal,   // a new pseudo-terminal, the program's controlling one; typed at with Process::feed
+    terminal_read_only,        // the same, opened by its name for reading only, as by `< /dev/tty`
+    terminal_not_controlling,  // a new pseudo-terminal, in a session that has no controlling one
     closed,
     directory,  // open, but not readable
 };
@@ -61,7 +65,7 @@ enum class Output {
     closed,
     full_device,          // /dev/full: every write fails
     pipe_without_reader,  // every write fails with EPIPE
-    terminal,             // the pseudo-terminal (with Input::terminal), read by Process::screen_until
+    terminal,             // the pseudo-terminal (with a terminal input), read by Process::screen_until
     file,                 // the descriptor in `output_file`, which the test owns
 };
 
@@ -86,8 +90,8 @@ struct Launch {
     Output error_output = Output::captured;
     int output_file = -1;  // for Output::file
     // Runs in the child once its streams are in place, just before the exec:
-    // for limits, signal dispositions, descriptor flags. SIGPIPE is back at
-    // its default by then, as a shell would start the program.
+    // for limits, signal dispositions, descriptor flags. SIGPIPE is at its
+    // default by then, as a shell would start the program.
     std::function<void()> before_exec{};
 };
 
@@ -161,105 +165,16 @@ class Process {
 public:
     explicit Process(const Launch& launch)
     {
-        using namespace process_runner_detail;
-        if (launch.input == Input::pipe) {
-            std::signal(SIGPIPE, SIG_IGN);  // a feed after the program has ended must fail, not kill the test
+        using process_runner_detail::Descriptor;
+        if (uses_terminal(launch) && !open_terminal()) {
+            return;
         }
-        const bool on_terminal = launch.input == Input::terminal || launch.output == Output::terminal ||
-                                 launch.error_output == Output::terminal;
-        if (on_terminal) {
-            int master = -1;
-            int slave = -1;
-            if (openpty(&master, &slave, nullptr, nullptr, nullptr) != 0) {
-                ADD_FAILURE() << "no pseudo-terminal: " << std::strerror(errno);
-                return;
-            }
-            terminal_master_.reset(master);
-            terminal_.reset(slave);
-            fcntl(master, F_SETFD, FD_CLOEXEC);
-            fcntl(slave, F_SETFD, FD_CLOEXEC);
-            tcgetattr(slave, &terminal_settings_at_start_);
-        }
-
         Descriptor input;
-        switch (launch.input) {
-        case Input::file:
-            input.reset(temporary_file());
-            if (input.get() < 0 || pwrite(input.get(), launch.input_bytes.data(), launch.input_bytes.size(), 0) !=
-                                       static_cast<ssize_t>(launch.input_bytes.size())) {
-                ADD_FAILURE() << "cannot write the input file";
-                return;
-            }
-            break;
-        case Input::pipe: {
-            int ends[2];
-            if (pipe2(ends, O_CLOEXEC) != 0) {
-                ADD_FAILURE() << "no pipe: " << std::strerror(errno);
-                return;
-            }
-            input.reset(ends[0]);
-            input_.reset(ends[1]);
-            fcntl(ends[1], F_SETPIPE_SZ, 1 << 20);  // fewer, larger transfers; the default also works
-            break;
-        }
-        case Input::terminal: input.reset(dup_cloexec(terminal_.get())); break;
-        case Input::closed: break;
-        case Input::directory: input.reset(open("/", O_RDONLY | O_DIRECTORY | O_CLOEXEC)); break;
-        }
         Descriptor output;
         Descriptor error_output;
-        if (!open_sink(launch.output, launch.output_file, output, output_) ||
-            !open_sink(launch.error_output, launch.output_file, error_output, error_output_)) {
-            return;
-        }
-
-        std::vector<std::string> command = launch.launcher;
-        command.insert(command.end(), launch.command.begin(), launch.command.end());
-        std::vector<std::string> environment = launch.environment;
-        const std::vector<char*> arguments = pointers_to(command);
-        const std::vector<char*> variables = pointers_to(environment);
-        int exec_failure[2];  // carries errno from a failed exec; closes at a good one
-        if (command.empty() || pipe2(exec_failure, O_CLOEXEC) != 0) {
-            ADD_FAILURE() << "nothing to run, or no pipe";
-            return;
-        }
-        pid_ = fork();
-        if (pid_ == 0) {
-            if (on_terminal) {
-                setsid();
-                ioctl(terminal_.get(), TIOCSCTTY, 0);
-            }
-            // Out of the way first: the test's own 0, 1 or 2 may be closed, and so reused.
-            int streams[] = {input.get(), output.get(), error_output.get()};
-            for (int& stream : streams) {
-                stream = stream < 0 ? -1 : fcntl(stream, F_DUPFD_CLOEXEC, 3);
-            }
-            for (int target = 0; target < 3; ++target) {
-                if (streams[target] < 0) {
-                    close(target);
-                } else {
-                    dup2(streams[target], target);
-                }
-            }
-            std::signal(SIGPIPE, SIG_DFL);
-            if (launch.before_exec) {
-                launch.before_exec();
-            }
-            execvpe(arguments[0], arguments.data(), variables.data());
-            const int error = errno;
-            [[maybe_unused]] const ssize_t told = ::write(exec_failure[1], &error, sizeof error);
-            _exit(127);
-        }
-        close(exec_failure[1]);
-        int error = 0;
-        ssize_t told = 0;
-        while ((told = ::read(exec_failure[0], &error, sizeof error)) < 0 && errno == EINTR) {
-        }
-        close(exec_failure[0]);
-        if (pid_ < 0) {
-            ADD_FAILURE() << "cannot fork: " << std::strerror(errno);
-        } else if (told > 0) {
-            ADD_FAILURE() << "cannot start " << command[0] << ": " << std::strerror(error);
+        if (open_source(launch, input) && open_sink(launch.output, launch.output_file, output, output_) &&
+            open_sink(launch.error_output, launch.output_file, error_output, error_output_)) {
+            start(launch, {input.get(), output.get(), error_output.get()});
         }
     }
 
@@ -274,22 +189,25 @@ public:
         }
     }
 
+    pid_t pid() const { return pid_; }
+
     // Writes all of `bytes` to the input pipe or the terminal; false once
-    // the program has stopped reading.
+    // the program has stopped reading. The SIGPIPE of a pipe whose reader has
+    // gone is held back and dropped: the write fails, and the test goes on.
     bool feed(std::string_view bytes)
     {
-        const int to = input_.get() >= 0 ? input_.get() : terminal_master_.get();
-        while (!bytes.empty()) {
-            const ssize_t written = ::write(to, bytes.data(), bytes.size());
-            if (written < 0 && errno == EINTR) {
-                continue;
-            }
-            if (written <= 0) {
-                return false;
-            }
-            bytes.remove_prefix(static_cast<std::size_t>(written));
+        sigset_t pipe_signal;
+        sigemptyset(&pipe_signal);
+        sigaddset(&pipe_signal, SIGPIPE);
+        sigset_t mask_before;
+        sigprocmask(SIG_BLOCK, &pipe_signal, &mask_before);
+        const bool fed = write_all(input_.get() >= 0 ? input_.get() : terminal_master_.get(), bytes);
+        if (!fed && errno == EPIPE) {
+            const timespec at_once{};
+            sigtimedwait(&pipe_signal, nullptr, &at_once);
         }
-        return true;
+        sigprocmask(SIG_SETMASK, &mask_before, nullptr);
+        return fed;
     }
 
     // The end of the input pipe, as the program will read it.
@@ -358,22 +276,32 @@ public:
         return -1;
     }
 
-    // All the terminal has shown since the start, read until `wanted` appears or time runs out.
-    std::string screen_until(std::string_view wanted, std::chrono::milliseconds limit = std::chrono::seconds(10))
+    // All the terminal has shown since the start, read until `done` holds for
+    // it or `limit` has passed; with no time at all, what has come so far.
+    std::string screen_until(const std::function<bool(const std::string&)>& done, std::chrono::milliseconds limit)
     {
         const auto until = std::chrono::steady_clock::now() + limit;
-        while (screen_.find(wanted) == std::string::npos && std::chrono::steady_clock::now() < until) {
+        while (!done(screen_)) {
+            const auto left = std::chrono::ceil<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
             pollfd ready{terminal_master_.get(), POLLIN, 0};
-            if (poll(&ready, 1, 100) == 1) {
-                char block[256];
-                const ssize_t count = ::read(terminal_master_.get(), block, sizeof block);
-                if (count <= 0) {
-                    break;
-                }
-                screen_.append(block, static_cast<std::size_t>(count));
+            const int polled = poll(&ready, 1, static_cast<int>(std::max<std::chrono::milliseconds::rep>(left.count(), 0)));
+            if (polled < 0 && errno == EINTR) {
+                continue;
             }
+            char block[4096];
+            const ssize_t count = polled == 1 ? ::read(terminal_master_.get(), block, sizeof block) : 0;
+            if (count <= 0) {
+                break;
+            }
+            screen_.append(block, static_cast<std::size_t>(count));
         }
         return screen_;
+    }
+
+    std::string screen_until(std::string_view wanted, std::chrono::milliseconds limit = std::chrono::seconds(10))
+    {
+        return screen_until([wanted](const std::string& screen) { return screen.find(wanted) != std::string::npos; },
+                            limit);
     }
 
     // The program's terminal, from the test's side, and its settings before the program started.
@@ -382,6 +310,148 @@ public:
 
 private:
     static int dup_cloexec(int fd) { return fd < 0 ? -1 : fcntl(fd, F_DUPFD_CLOEXEC, 0); }
+
+    static bool uses_terminal(const Launch& launch)
+    {
+        return launch.input == Input::terminal || launch.input == Input::terminal_read_only ||
+               launch.input == Input::terminal_not_controlling || launch.output == Output::terminal ||
+               launch.error_output == Output::terminal;
+    }
+
+    static bool write_all(int fd, std::string_view bytes)
+    {
+        while (!bytes.empty()) {
+            const ssize_t written = ::write(fd, bytes.data(), bytes.size());
+            if (written < 0 && errno == EINTR) {
+                continue;
+            }
+            if (written <= 0) {
+                return false;
+            }
+            bytes.remove_prefix(static_cast<std::size_t>(written));
+        }
+        return true;
+    }
+
+    bool open_terminal()
+    {
+        int master = -1;
+        int slave = -1;
+        if (openpty(&master, &slave, nullptr, nullptr, nullptr) != 0) {
+            ADD_FAILURE() << "no pseudo-terminal: " << std::strerror(errno);
+            return false;
+        }
+        terminal_master_.reset(master);
+        terminal_.reset(slave);
+        fcntl(master, F_SETFD, FD_CLOEXEC);
+        fcntl(slave, F_SETFD, FD_CLOEXEC);
+        tcgetattr(slave, &terminal_settings_at_start_);
+        return true;
+    }
+
+    // `input` is what the program gets as its standard input.
+    bool open_source(const Launch& launch, process_runner_detail::Descriptor& input)
+    {
+        switch (launch.input) {
+        case Input::file:
+            input.reset(process_runner_detail::temporary_file());
+            if (input.get() < 0 || pwrite(input.get(), launch.input_bytes.data(), launch.input_bytes.size(), 0) !=
+                                       static_cast<ssize_t>(launch.input_bytes.size())) {
+                ADD_FAILURE() << "cannot write the input file";
+                return false;
+            }
+            return true;
+        case Input::pipe: {
+            int ends[2];
+            if (pipe2(ends, O_CLOEXEC) != 0) {
+                ADD_FAILURE() << "no pipe: " << std::strerror(errno);
+                return false;
+            }
+            input.reset(ends[0]);
+            input_.reset(ends[1]);
+            fcntl(ends[1], F_SETPIPE_SZ, 1 << 20);  // fewer, larger transfers; the default also works
+            return true;
+        }
+        case Input::terminal:
+        case Input::terminal_not_controlling: input.reset(dup_cloexec(terminal_.get())); break;
+        case Input::terminal_read_only: {
+            const char* name = ttyname(terminal_.get());
+            input.reset(name == nullptr ? -1 : open(name, O_RDONLY | O_NOCTTY | O_CLOEXEC));
+            break;
+        }
+        case Input::closed: return true;
+        case Input::directory: input.reset(open("/", O_RDONLY | O_DIRECTORY | O_CLOEXEC)); break;
+        }
+        if (input.get() < 0) {
+            ADD_FAILURE() << "cannot open input kind " << static_cast<int>(launch.input) << ": " << std::strerror(errno);
+            return false;
+        }
+        return true;
+    }
+
+    // Forks and runs the command with `streams` as its standard input, output and error.
+    void start(const Launch& launch, std::array<int, 3> streams)
+    {
+        using process_runner_detail::pointers_to;
+        std::vector<std::string> command = launch.launcher;
+        command.insert(command.end(), launch.command.begin(), launch.command.end());
+        std::vector<std::string> environment = launch.environment;
+        const std::vector<char*> arguments = pointers_to(command);
+        const std::vector<char*> variables = pointers_to(environment);
+        int exec_failure[2];  // carries errno from a failed exec; closes at a good one
+        if (command.empty() || pipe2(exec_failure, O_CLOEXEC) != 0) {
+            ADD_FAILURE() << "nothing to run, or no pipe";
+            return;
+        }
+        pid_ = fork();
+        const int fork_error = errno;
+        if (pid_ == 0) {
+            become(launch, streams, arguments, variables, exec_failure[1]);
+        }
+        close(exec_failure[1]);
+        int error = 0;
+        ssize_t told = 0;
+        while (pid_ > 0 && (told = ::read(exec_failure[0], &error, sizeof error)) < 0 && errno == EINTR) {
+        }
+        close(exec_failure[0]);
+        if (pid_ < 0) {
+            ADD_FAILURE() << "cannot fork: " << std::strerror(fork_error);
+        } else if (told > 0) {
+            ADD_FAILURE() << "cannot start " << command[0] << ": " << std::strerror(error);
+        }
+    }
+
+    // In the child: the session and streams in place, then the exec; a failed
+    // exec is told to the parent through `failure`.
+    [[noreturn]] void become(const Launch& launch, std::array<int, 3> streams, const std::vector<char*>& arguments,
+                             const std::vector<char*>& variables, int failure) const
+    {
+        if (terminal_.get() >= 0) {
+            setsid();
+            if (launch.input != Input::terminal_not_controlling) {
+                ioctl(terminal_.get(), TIOCSCTTY, 0);
+            }
+        }
+        // Out of the way first: the test's own 0, 1 or 2 may be closed, and so reused.
+        for (int& stream : streams) {
+            stream = stream < 0 ? -1 : fcntl(stream, F_DUPFD_CLOEXEC, 3);
+        }
+        for (int target = 0; target < 3; ++target) {
+            if (streams[target] < 0) {
+                close(target);
+            } else {
+                dup2(streams[target], target);
+            }
+        }
+        std::signal(SIGPIPE, SIG_DFL);
+        if (launch.before_exec) {
+            launch.before_exec();
+        }
+        execvpe(arguments[0], arguments.data(), variables.data());
+        const int error = errno;
+        [[maybe_unused]] const ssize_t told = ::write(failure, &error, sizeof error);
+        _exit(127);
+    }
 
     // `child` is what the program gets; `kept` what the test reads back, for a captured stream.
     bool open_sink(Output kind, int given, process_runner_detail::Descriptor& child, process_runner_detail::Descriptor& kept)
