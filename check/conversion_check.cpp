@@ -28,6 +28,7 @@
 #include "number_writer.h"
 #include "progress_bar.h"
 #include "reading_input.h"
+#include "single_precision.h"
 #include "value_sweep.h"
 
 namespace fivesum::check {
@@ -204,7 +205,8 @@ private:
     std::size_t midpoint_above(std::uint32_t magnitude_bits)
     {
         const float magnitude = std::bit_cast<float>(magnitude_bits);
-        if (previous_bits_ && magnitude_bits == *previous_bits_ + 1 && (magnitude_bits >> 23) == (*previous_bits_ >> 23)) {
+        using single_precision::biased_exponent;
+        if (previous_bits_ && magnitude_bits == *previous_bits_ + 1 && biased_exponent(magnitude_bits) == biased_exponent(*previous_bits_)) {
             midpoints_.advance();
         } else {
             midpoints_.start(magnitude);
