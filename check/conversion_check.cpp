@@ -20,6 +20,7 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <sched.h>
 #include <unistd.h>
 #include <vector>
 
@@ -28,6 +29,7 @@
 #include "number_writer.h"
 #include "progress_bar.h"
 #include "reading_input.h"
+#include "single_precision.h"
 #include "value_sweep.h"
 
 namespace fivesum::check {
@@ -204,7 +206,8 @@ private:
     std::size_t midpoint_above(std::uint32_t magnitude_bits)
     {
         const float magnitude = std::bit_cast<float>(magnitude_bits);
-        if (previous_bits_ && magnitude_bits == *previous_bits_ + 1 && (magnitude_bits >> 23) == (*previous_bits_ >> 23)) {
+        using single_precision::biased_exponent;
+        if (previous_bits_ && magnitude_bits == *previous_bits_ + 1 && biased_exponent(magnitude_bits) == biased_exponent(*previous_bits_)) {
             midpoints_.advance();
         } else {
             midpoints_.start(magnitude);
@@ -274,11 +277,16 @@ bool parse_count(const char* text, std::uint64_t& count)
     return end != text && *end == '\0' && count > 0;
 }
 
-bool parse(int argc, char** argv, Options& options)
+enum class Parsed { run, help, wrong };
+
+Parsed parse(int argc, char** argv, Options& options)
 {
     for (int i = 1; i < argc; ++i) {
         const std::string_view argument = argv[i];
         std::uint64_t count = 0;
+        if (argument == "--help") {
+            return Parsed::help;
+        }
         if (argument == "--writer") {
             options.writer = true;
         } else if (argument == "--reader") {
@@ -292,10 +300,21 @@ bool parse(int argc, char** argv, Options& options)
             options.threads = static_cast<unsigned>(std::min<std::uint64_t>(count, 1024));
             ++i;
         } else {
-            return false;
+            return Parsed::wrong;
         }
     }
-    return options.writer != options.reader && options.all != (options.sample != 0);
+    return options.writer != options.reader && options.all != (options.sample != 0) ? Parsed::run : Parsed::wrong;
+}
+
+// The processors this process may run on, which taskset or a container may
+// make fewer than the machine has.
+unsigned usable_processors()
+{
+    cpu_set_t usable;
+    if (sched_getaffinity(0, sizeof usable, &usable) == 0) {
+        return static_cast<unsigned>(std::max(1, CPU_COUNT(&usable)));
+    }
+    return std::max(1U, std::thread::hardware_concurrency());
 }
 
 template <class CheckChunk>
@@ -349,11 +368,15 @@ int main(int argc, char** argv)
 {
     using namespace fivesum::check;
     Options options;
-    if (!parse(argc, argv, options)) {
-        std::fprintf(stderr, "usage: conversion-check --writer|--reader [--all | --sample N] [--threads N]\n");
-        return 2;
+    const Parsed parsed = parse(argc, argv, options);
+    if (parsed != Parsed::run) {
+        std::fprintf(parsed == Parsed::help ? stdout : stderr,
+                     "usage: conversion-check --writer|--reader [--all | --sample N] [--threads N]\n"
+                     "       conversion-check --help\n"
+                     "  --threads N   threads to check on; by default one for each processor the process may use\n");
+        return parsed == Parsed::help ? 0 : 2;
     }
-    const unsigned threads = options.threads != 0 ? options.threads : std::max(1U, std::thread::hardware_concurrency());
+    const unsigned threads = options.threads != 0 ? options.threads : usable_processors();
 
     MismatchLog log;
     Tally tally;

@@ -10,6 +10,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "single_precision.h"
+
 // Decimal spellings of a single-precision magnitude and of the points where
 // rounding changes around it. Every exact digit comes from the C library's
 // printf, whose conversions are exact on this machine, so nothing here shares
@@ -21,8 +23,7 @@ namespace fivesum::check {
 // if the exponent range went on.
 inline double half_gap_above(float magnitude)
 {
-    const auto biased_exponent = static_cast<int>(std::bit_cast<std::uint32_t>(magnitude) >> 23);
-    const int gap_exponent = biased_exponent == 0 ? -149 : biased_exponent - 150;
+    const int gap_exponent = single_precision::exact_binary(std::bit_cast<std::uint32_t>(magnitude)).unit_exponent;
     return std::ldexp(1.0, gap_exponent - 1);
 }
 
@@ -149,7 +150,7 @@ public:
 
         gap_.fill(0);
         char gap[200];
-        const int length = std::snprintf(gap, sizeof gap, "%.150f", 2 * half_gap_above(magnitude));
+        const int length = std::snprintf(gap, sizeof gap, "%.*f", -bottom, 2 * half_gap_above(magnitude));
         const int point = static_cast<int>(static_cast<const char*>(std::memchr(gap, '.', static_cast<std::size_t>(length))) - gap);
         for (int i = 0; i < length; ++i) {
             if (i != point) {
@@ -204,7 +205,7 @@ public:
 
 private:
     static constexpr int top = 39;
-    static constexpr int bottom = -150;
+    static constexpr int bottom = single_precision::smallest_unit_exponent - 1;
 
     static std::size_t index_of(int power) { return static_cast<std::size_t>(top - power); }
 

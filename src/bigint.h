@@ -1,24 +1,29 @@
 #pragma once
 
 #include <array>
+#include <cassert>
 #include <cstddef>
 #include <cstdint>
 
 namespace fivesum {
 
 // An unsigned integer of fixed capacity, so that exact conversions never
-// allocate. The largest value either conversion builds is below 2^400
-// (a kept 114-digit significand, or 5^160); 512 bits leave room for the
-// alignment shifts.
+// allocate; each conversion asserts at compile time that its largest value
+// fits, from the bounds below.
 class BigInt {
 public:
     static constexpr std::size_t capacity_bits = 512;
+
+    // Upper bounds on the bit lengths of 10^n and 5^n, as log2(10) < 3.32193
+    // and log2(5) < 2.32193.
+    static constexpr std::size_t bits_of_power_of_10(std::size_t n) { return n * 332'193 / 100'000 + 1; }
+    static constexpr std::size_t bits_of_power_of_5(std::size_t n) { return n * 232'193 / 100'000 + 1; }
 
     BigInt() = default;
     explicit BigInt(std::uint64_t value)
     {
         while (value != 0) {
-            limbs_[size_++] = static_cast<std::uint32_t>(value);
+            append_limb(static_cast<std::uint32_t>(value));
             value >>= 32;
         }
     }
@@ -46,7 +51,7 @@ public:
             carry = product >> 32;
         }
         if (carry != 0) {
-            limbs_[size_++] = static_cast<std::uint32_t>(carry);
+            append_limb(static_cast<std::uint32_t>(carry));
         }
     }
 
@@ -79,10 +84,11 @@ public:
                 carry = limb >> (32 - bit_shift);
             }
             if (carry != 0) {
-                limbs_[size_++] = carry;
+                append_limb(carry);
             }
         }
         if (limb_shift != 0) {
+            assert(size_ + limb_shift <= limbs_.size());
             for (std::size_t i = size_; i-- > 0;) {
                 limbs_[i + limb_shift] = limbs_[i];
             }
@@ -132,6 +138,12 @@ public:
     }
 
 private:
+    void append_limb(std::uint32_t limb)
+    {
+        assert(size_ < limbs_.size());
+        limbs_[size_++] = limb;
+    }
+
     void trim()
     {
         while (size_ > 0 && limbs_[size_ - 1] == 0) {

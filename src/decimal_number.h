@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <cassert>
 #include <cstddef>
 #include <cstdint>
 
@@ -17,22 +18,15 @@ class DecimalNumber {
 public:
     static constexpr std::size_t kept_digits = 113;
 
-    // `in_integer_part` is false for digits after the decimal point.
-    void add_digit(unsigned digit, bool in_integer_part)
+    // `in_integer_part` is false for digits after the decimal point. Zeros
+    // come in runs, through add_zeros, and digits past the kept ones through
+    // add_dropped_digits, so a digit here is nonzero and the number not yet
+    // truncated.
+    void add_nonzero_digit(unsigned digit, bool in_integer_part)
     {
-        if (count_ == 0 && digit == 0) {
-            add_zeros(1, in_integer_part);
-            return;
-        }
+        assert(digit != 0 && !truncated_);
         if (in_integer_part) {
             ++integer_digits_;
-        }
-        if (digit == 0) {
-            ++pending_zeros_;
-            return;
-        }
-        if (truncated_) {
-            return;
         }
         if (pending_zeros_ >= static_cast<std::int64_t>(kept_digits - count_)) {
             // This digit lies beyond the kept ones: the zeros before it fill

@@ -1,12 +1,18 @@
 #include "decimal_to_float.h"
 
+#include <algorithm>
 #include <bit>
 #include <limits>
 
 #include "bigint.h"
+#include "single_precision.h"
 
 namespace fivesum {
 namespace {
+
+using single_precision::significand_bits;
+using single_precision::smallest_normal_exponent;
+using single_precision::normal_bits;
 
 // Beyond these the answer is known without arithmetic: 10^39 exceeds the
 // overflow bound, and anything below 10^-46 is under half the smallest
@@ -14,9 +20,15 @@ namespace {
 constexpr std::int64_t largest_leading_exponent = 38;
 constexpr std::int64_t smallest_leading_exponent = -46;
 
-constexpr int significand_bits = 24;  // with the implicit leading bit
-constexpr int smallest_normal_exponent = -126;
-constexpr int exponent_bias = 127;
+// The exact values fit: a numerator of every kept digit and the 1 that
+// marks a dropped tail, or one scaled up to below 10^(largest_leading_exponent + 1),
+// a denominator of at most 5^(kept digits - smallest_leading_exponent), and
+// the bit more that aligning and dividing them takes.
+static_assert(std::max({BigInt::bits_of_power_of_10(DecimalNumber::kept_digits + 1),
+                        BigInt::bits_of_power_of_10(static_cast<std::size_t>(largest_leading_exponent + 1)),
+                        BigInt::bits_of_power_of_5(DecimalNumber::kept_digits + static_cast<std::size_t>(-smallest_leading_exponent))})
+                  + 1
+              <= BigInt::capacity_bits);
 
 FloatConversion overflowed()
 {
@@ -105,11 +117,7 @@ FloatConversion decimal_to_float(const DecimalNumber& number, std::int64_t expon
         ++quotient;  // a carry out of the significand lands in the exponent field below
     }
 
-    std::uint32_t bits = quotient;
-    if (binary_exponent >= smallest_normal_exponent) {
-        bits = (static_cast<std::uint32_t>(binary_exponent + exponent_bias) << (significand_bits - 1))
-            + (quotient - (std::uint32_t{1} << (significand_bits - 1)));
-    }
+    const std::uint32_t bits = binary_exponent >= smallest_normal_exponent ? normal_bits(binary_exponent, quotient) : quotient;
     const float magnitude = std::bit_cast<float>(bits);
     if (magnitude > std::numeric_limits<float>::max()) {
         return overflowed();

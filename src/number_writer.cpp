@@ -1,11 +1,14 @@
 #include "number_writer.h"
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <limits>
 
 #include "bigint.h"
+#include "single_precision.h"
 
 namespace fivesum {
 namespace {
@@ -20,16 +23,16 @@ struct ExactDecimal {
     int leading_exponent = 0;
 };
 
+// The integer below fits: a significand times 5^149 for the smallest
+// magnitudes, or shifted up to below 2^128 for the largest.
+static_assert(std::max<std::size_t>(single_precision::significand_bits
+                                        + BigInt::bits_of_power_of_5(static_cast<std::size_t>(-single_precision::smallest_unit_exponent)),
+                                    std::numeric_limits<float>::max_exponent)
+              <= BigInt::capacity_bits);
+
 ExactDecimal exact_decimal(float magnitude)
 {
-    const auto bits = std::bit_cast<std::uint32_t>(magnitude);
-    const auto biased_exponent = static_cast<int>(bits >> 23);
-    std::uint32_t significand = bits & 0x7FFFFF;
-    int binary_exponent = -149;  // magnitude = significand * 2^binary_exponent
-    if (biased_exponent != 0) {
-        significand |= 0x800000;
-        binary_exponent = biased_exponent - 150;
-    }
+    const auto [significand, binary_exponent] = single_precision::exact_binary(std::bit_cast<std::uint32_t>(magnitude));
 
     // An integer whose decimal digits are those of the magnitude.
     BigInt integer(significand);

@@ -115,7 +115,7 @@ void ReadingInput::read_into(float& reading)
                 number.add_zeros(static_cast<std::int64_t>(zeros), in_integer_part);
                 taken += zeros;
             } else if (is_digit(byte)) {
-                number.add_digit(static_cast<unsigned>(byte - '0'), in_integer_part);
+                number.add_nonzero_digit(static_cast<unsigned>(byte - '0'), in_integer_part);
                 ++taken;
             } else if (byte == '.' && in_integer_part) {
                 in_integer_part = false;

@@ -1,8 +1,14 @@
 #pragma once
 
+#include <cstddef>
+
 #include "byte_stream.h"
 
 namespace fivesum {
+
+// The program reads its input this much at a time, as much as cat does, so
+// that a giant reading takes no more reads than cat takes to copy it.
+inline constexpr std::size_t input_block_bytes = 128 * 1024;
 
 // The readings' side of standard input: numbers taken one at a time from a
 // byte stream, by fixed rules whatever the locale. The input closes for good

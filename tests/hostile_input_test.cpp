@@ -88,8 +88,10 @@ TEST(HostileInput, TenMebibytesOfRandomBytes)
     }
 }
 
-// Each pattern is run with '@' replaced by a byte or sequence outside the
+// Each pattern is read with '@' replaced by a byte or sequence outside the
 // grammar and, for comparison, by a plain 'x': both must give the same line.
+// Every stranger is read from memory; the program itself reads the plain
+// pattern and a few strangers, for the path through the console.
 TEST(HostileInput, BytesOutsideAsciiAndNulStopAReadingLikeAnyOtherByte)
 {
     const char* patterns[] = {
@@ -111,6 +113,16 @@ TEST(HostileInput, BytesOutsideAsciiAndNulStopAReadingLikeAnyOtherByte)
     for (const char* sequence : {"\xC2\xA0", "\xE2\x80\x83", "\xE3\x80\x80", "\xEF\xBC\x91", "\xD9\xA1", "\xE2\x88\x92", "\xC2\xB7", "\xEF\xBB\xBF"}) {
         strangers.emplace_back(sequence);
     }
+    const std::string through_the_program[] = {std::string(1, '\0'), "\x80", "\xFF", "\xEF\xBB\xBF"};
+    const auto shown = [](const std::string& stranger) {
+        std::string text;
+        for (const char c : stranger) {
+            char hex[8];
+            std::snprintf(hex, sizeof hex, "\\x%02X", static_cast<unsigned char>(c));
+            text += hex;
+        }
+        return text;
+    };
     for (const std::string_view pattern : patterns) {
         const std::size_t at = pattern.find('@');
         const auto with = [&](std::string_view stranger) {
@@ -119,18 +131,15 @@ TEST(HostileInput, BytesOutsideAsciiAndNulStopAReadingLikeAnyOtherByte)
         const std::string plain = with("x");
         const Ended expected = run({.command = {program}, .input_bytes = plain});
         expect_one_line_and_a_clean_exit(expected, plain);
+        EXPECT_EQ(line_from_memory(plain), expected.output) << plain << " from memory";
         for (const std::string& stranger : strangers) {
-            const std::string input = with(stranger);
-            std::string shown;
-            for (const char c : stranger) {
-                char hex[8];
-                std::snprintf(hex, sizeof hex, "\\x%02X", static_cast<unsigned char>(c));
-                shown += hex;
-            }
-            const Ended ended = run({.command = {program}, .input_bytes = input});
-            EXPECT_EQ(ended.output, expected.output) << plain << " with " << shown << " for x";
-            EXPECT_EQ(ended.error_output, "") << plain << " with " << shown << " for x";
-            EXPECT_TRUE(ended.exited_with_zero()) << plain << " with " << shown << " for x";
+            EXPECT_EQ(line_from_memory(with(stranger)), expected.output) << plain << " with " << shown(stranger) << " for x, from memory";
+        }
+        for (const std::string& stranger : through_the_program) {
+            const Ended ended = run({.command = {program}, .input_bytes = with(stranger)});
+            EXPECT_EQ(ended.output, expected.output) << plain << " with " << shown(stranger) << " for x";
+            EXPECT_EQ(ended.error_output, "") << plain << " with " << shown(stranger) << " for x";
+            EXPECT_TRUE(ended.exited_with_zero()) << plain << " with " << shown(stranger) << " for x";
         }
     }
 }

@@ -236,16 +236,15 @@ TEST(ReadingInput, EndsEachRunWhereverItEndsInAScanningBlock)
 
 TEST(ReadingInput, EndsEachRunAroundTheEdgeOfAReadBlock)
 {
-    constexpr std::size_t read_block = 128 * 1024;  // as the program reads
-    std::vector<unsigned char> buffer(read_block);
+    std::vector<unsigned char> buffer(input_block_bytes);
     for (const RunShape& shape : run_shapes()) {
         // The run ends a scanning block before the edge, just before it, on
         // it, just after it, and about a scanning block into the next read.
         constexpr auto block = static_cast<std::ptrdiff_t>(scan_block);
         for (const std::ptrdiff_t past_edge : std::initializer_list<std::ptrdiff_t>{-block, -2, -1, 0, 1, 2, block - 1, block, block + 1}) {
-            const auto length = static_cast<std::size_t>(static_cast<std::ptrdiff_t>(read_block - shape.before.size()) + past_edge);
+            const auto length = static_cast<std::size_t>(static_cast<std::ptrdiff_t>(input_block_bytes - shape.before.size()) + past_edge);
             const std::string input = shape.input(length);
-            TrickleSource source(input, read_block);
+            TrickleSource source(input, input_block_bytes);
             ByteStream stream(source, buffer);
             EXPECT_EQ(read_five(stream), (Outcome{shape.expected, false})) << describe({input, {}, false}) << ", run ending " << past_edge << " bytes past the edge";
         }
