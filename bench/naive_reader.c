@@ -8,7 +8,7 @@ int main(void)
 {
     size_t capacity = 1 << 16;
     size_t size = 0;
-    char *text = malloc(capacity);
+    char* text = malloc(capacity);
     for (;;) {
         if (text == NULL) {
             return 1;
@@ -22,7 +22,7 @@ int main(void)
     }
     text[size] = '\0';
 
-    char *next = text;
+    char* next = text;
     for (int i = 0; i < 5; ++i) {
         printf(i == 0 ? "%g" : " %g", strtof(next, &next));
     }

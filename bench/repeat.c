@@ -13,9 +13,9 @@
 #include <stdlib.h>
 #include <sys/wait.h>
 
-extern char **environ;
+extern char** environ;
 
-int main(int argc, char **argv)
+int main(int argc, char** argv)
 {
     if (argc < 4) {
         fprintf(stderr, "usage: repeat COUNT FILE PROGRAM [ARGUMENT...]\n");
@@ -28,8 +28,8 @@ int main(int argc, char **argv)
     for (long i = 0; i < count; ++i) {
         pid_t child;
         int status;
-        if (posix_spawnp(&child, argv[3], &actions, NULL, argv + 3, environ) != 0
-            || waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        if (posix_spawnp(&child, argv[3], &actions, NULL, argv + 3, environ) != 0 || waitpid(child, &status, 0) != child
+            || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
             fprintf(stderr, "repeat: %s failed\n", argv[3]);
             return 1;
         }

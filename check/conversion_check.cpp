@@ -107,7 +107,8 @@ Tally check_writer(std::uint32_t bits, std::uint64_t index, MismatchLog& log)
         return {};
     }
     char two_digit[32];
-    const auto length = static_cast<std::size_t>(std::snprintf(two_digit, sizeof two_digit, "%.6g", static_cast<double>(value)));
+    const auto length =
+        static_cast<std::size_t>(std::snprintf(two_digit, sizeof two_digit, "%.6g", static_cast<double>(value)));
     char widened[32];
     const std::string_view three_digit = widen_exponent(two_digit, length, widened);
     bool mismatched = false;
@@ -116,7 +117,8 @@ Tally check_writer(std::uint32_t bits, std::uint64_t index, MismatchLog& log)
         const std::string_view expected = exponent_digits == 2 ? std::string_view(two_digit, length) : three_digit;
         if (written.view() != expected) {
             mismatched = true;
-            log.record({index, describe_float(bits) + " with at least " + std::to_string(exponent_digits) + " exponent digits",
+            log.record({index,
+                        describe_float(bits) + " with at least " + std::to_string(exponent_digits) + " exponent digits",
                         std::string(expected), std::string(written.view())});
         }
     }
@@ -207,7 +209,8 @@ private:
     {
         const float magnitude = std::bit_cast<float>(magnitude_bits);
         using single_precision::biased_exponent;
-        if (previous_bits_ && magnitude_bits == *previous_bits_ + 1 && biased_exponent(magnitude_bits) == biased_exponent(*previous_bits_)) {
+        if (previous_bits_ && magnitude_bits == *previous_bits_ + 1
+            && biased_exponent(magnitude_bits) == biased_exponent(*previous_bits_)) {
             midpoints_.advance();
         } else {
             midpoints_.start(magnitude);
@@ -244,8 +247,8 @@ private:
                 mismatched_[negative ? 1 : 0] = true;
                 std::string quoted(1, '"');
                 quoted.append(input, input_length).append(" \"");
-                log_.record({index_, std::move(quoted), whole ? describe(expected) : "(strtof did not take the whole spelling)",
-                             describe(got)});
+                log_.record({index_, std::move(quoted),
+                             whole ? describe(expected) : "(strtof did not take the whole spelling)", describe(got)});
             }
         }
     }
@@ -397,8 +400,8 @@ int main(int argc, char** argv)
     }
 
     for (const Mismatch& mismatch : log.first()) {
-        std::printf("mismatch: input %s\n  expected %s\n  got      %s\n", mismatch.input.c_str(), mismatch.expected.c_str(),
-                    mismatch.got.c_str());
+        std::printf("mismatch: input %s\n  expected %s\n  got      %s\n", mismatch.input.c_str(),
+                    mismatch.expected.c_str(), mismatch.got.c_str());
     }
     std::printf("%llu checked, %llu mismatched\n", static_cast<unsigned long long>(tally.checked),
                 static_cast<unsigned long long>(tally.mismatched));

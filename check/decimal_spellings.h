@@ -107,7 +107,8 @@ inline std::size_t write_shortest(char* out, std::size_t capacity, float magnitu
             continue;
         }
         char text[48];
-        std::snprintf(text, sizeof text, "%llue%d", static_cast<unsigned long long>(candidate), leading_exponent - precision + 1);
+        std::snprintf(text, sizeof text, "%llue%d", static_cast<unsigned long long>(candidate),
+                      leading_exponent - precision + 1);
         if (std::strtof(text, nullptr) == magnitude) {
             return static_cast<std::size_t>(std::snprintf(out, capacity, "%.*g", precision, wide));
         }
@@ -151,7 +152,8 @@ public:
         gap_.fill(0);
         char gap[200];
         const int length = std::snprintf(gap, sizeof gap, "%.*f", -bottom, 2 * half_gap_above(magnitude));
-        const int point = static_cast<int>(static_cast<const char*>(std::memchr(gap, '.', static_cast<std::size_t>(length))) - gap);
+        const int point =
+            static_cast<int>(static_cast<const char*>(std::memchr(gap, '.', static_cast<std::size_t>(length))) - gap);
         for (int i = 0; i < length; ++i) {
             if (i != point) {
                 const int power = i < point ? point - 1 - i : point - i;

@@ -38,7 +38,9 @@ public:
     }
 
 private:
-    ValueSweep(std::uint64_t count, std::uint64_t run, std::uint64_t stride) : count_(count), run_(run), stride_(stride) {}
+    ValueSweep(std::uint64_t count, std::uint64_t run, std::uint64_t stride) : count_(count), run_(run), stride_(stride)
+    {
+    }
 
     std::uint64_t count_;
     std::uint64_t run_;

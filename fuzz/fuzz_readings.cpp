@@ -37,10 +37,11 @@ struct ReadingStep {
 
 using Steps = std::array<ReadingStep, 5>;
 
-[[noreturn]] void disagree(std::span<const std::uint8_t> input, const char* what, const std::string& ours, const std::string& theirs)
+[[noreturn]] void disagree(std::span<const std::uint8_t> input, const char* what, const std::string& ours,
+                           const std::string& theirs)
 {
-    std::fprintf(stderr, "\n%s differ\n  program:     %s\n  second route: %s\n  input (%zu bytes):", what, ours.c_str(), theirs.c_str(),
-                 input.size());
+    std::fprintf(stderr, "\n%s differ\n  program:     %s\n  second route: %s\n  input (%zu bytes):", what, ours.c_str(),
+                 theirs.c_str(), input.size());
     for (std::size_t i = 0; i < std::min<std::size_t>(input.size(), 200); ++i) {
         std::fprintf(stderr, " %02x", input[i]);
     }
@@ -56,8 +57,8 @@ std::string describe(const Steps& steps)
         if (step.bits == untouched_bits) {
             std::snprintf(part, sizeof part, "[nothing %s] ", step.open_after ? "open" : "closed");
         } else {
-            std::snprintf(part, sizeof part, "[%a %08x %s] ", static_cast<double>(std::bit_cast<float>(step.bits)), step.bits,
-                          step.open_after ? "open" : "closed");
+            std::snprintf(part, sizeof part, "[%a %08x %s] ", static_cast<double>(std::bit_cast<float>(step.bits)),
+                          step.bits, step.open_after ? "open" : "closed");
         }
         text += part;
     }
@@ -255,7 +256,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const fivesum::Summary summary = fivesum::summarise(readings);
     check_writing(input, summary.mean);
     check_writing(input, summary.half_width);
-    const std::string expected_line = written_by_printf(summary.mean, 3) + "+,-" + written_by_printf(summary.half_width, 3) + "\n";
+    const std::string expected_line =
+        written_by_printf(summary.mean, 3) + "+,-" + written_by_printf(summary.half_width, 3) + "\n";
     const fivesum::ResultLine written_line = fivesum::result_line(summary);
     const std::string_view line = written_line.view();
     if (line != expected_line) {

@@ -48,15 +48,16 @@ inline std::size_t white_space_run(std::span<const unsigned char> bytes)
 {
     // Plain spaces, the commonest padding, take half the work a byte of the
     // full test, which takes over where they end.
-    const std::size_t spaces = run_length<0>(bytes, [](unsigned char byte) { return static_cast<unsigned char>(byte ^ ' '); });
+    const std::size_t spaces =
+        run_length<0>(bytes, [](unsigned char byte) { return static_cast<unsigned char>(byte ^ ' '); });
     // 0 to 4 exactly for the six bytes: '\t' to '\r' less '\t' (the bytes
     // below wrap round), and ' ' masked to 0. Written with a mask because g++
     // leaves a ?: here unvectorised, and on the difference so that it loads
     // each block once.
     return spaces + run_length<4>(bytes.subspan(spaces), [](unsigned char byte) {
-        const auto past_tab = static_cast<unsigned char>(byte - '\t');
-        return static_cast<unsigned char>(past_tab & -static_cast<int>(past_tab != ' ' - '\t'));
-    });
+               const auto past_tab = static_cast<unsigned char>(byte - '\t');
+               return static_cast<unsigned char>(past_tab & -static_cast<int>(past_tab != ' ' - '\t'));
+           });
 }
 
 inline std::size_t digit_run(std::span<const unsigned char> bytes)

@@ -27,10 +27,10 @@ bool output_is_input_file()
 {
     FILE_ID_INFO input = {};
     FILE_ID_INFO output = {};
-    return is_disk_file(0) && GetFileInformationByHandleEx(handle_of(0), FileIdInfo, &input, sizeof input) != 0 &&
-           GetFileInformationByHandleEx(handle_of(1), FileIdInfo, &output, sizeof output) != 0 &&
-           input.VolumeSerialNumber == output.VolumeSerialNumber &&
-           std::ranges::equal(input.FileId.Identifier, output.FileId.Identifier);
+    return is_disk_file(0) && GetFileInformationByHandleEx(handle_of(0), FileIdInfo, &input, sizeof input) != 0
+        && GetFileInformationByHandleEx(handle_of(1), FileIdInfo, &output, sizeof output) != 0
+        && input.VolumeSerialNumber == output.VolumeSerialNumber
+        && std::ranges::equal(input.FileId.Identifier, output.FileId.Identifier);
 }
 
 }  // namespace
@@ -45,7 +45,8 @@ StandardInput::StandardInput()
 std::size_t StandardInput::read(std::span<unsigned char> buffer)
 {
     constexpr std::size_t largest_read = 1U << 30;  // _read takes an unsigned int
-    const int count = _read(0, buffer.data(), static_cast<unsigned>(buffer.size() < largest_read ? buffer.size() : largest_read));
+    const int count =
+        _read(0, buffer.data(), static_cast<unsigned>(buffer.size() < largest_read ? buffer.size() : largest_read));
     return count > 0 ? static_cast<std::size_t>(count) : 0;
 }
 

@@ -10,9 +10,9 @@
 namespace fivesum {
 namespace {
 
+using single_precision::normal_bits;
 using single_precision::significand_bits;
 using single_precision::smallest_normal_exponent;
-using single_precision::normal_bits;
 
 // Beyond these the answer is known without arithmetic: 10^39 exceeds the
 // overflow bound, and anything below 10^-46 is under half the smallest
@@ -26,7 +26,8 @@ constexpr std::int64_t smallest_leading_exponent = -46;
 // the bit more that aligning and dividing them takes.
 static_assert(std::max({BigInt::bits_of_power_of_10(DecimalNumber::kept_digits + 1),
                         BigInt::bits_of_power_of_10(static_cast<std::size_t>(largest_leading_exponent + 1)),
-                        BigInt::bits_of_power_of_5(DecimalNumber::kept_digits + static_cast<std::size_t>(-smallest_leading_exponent))})
+                        BigInt::bits_of_power_of_5(DecimalNumber::kept_digits
+                                                   + static_cast<std::size_t>(-smallest_leading_exponent))})
                   + 1
               <= BigInt::capacity_bits);
 
@@ -117,7 +118,8 @@ FloatConversion decimal_to_float(const DecimalNumber& number, std::int64_t expon
         ++quotient;  // a carry out of the significand lands in the exponent field below
     }
 
-    const std::uint32_t bits = binary_exponent >= smallest_normal_exponent ? normal_bits(binary_exponent, quotient) : quotient;
+    const std::uint32_t bits =
+        binary_exponent >= smallest_normal_exponent ? normal_bits(binary_exponent, quotient) : quotient;
     const float magnitude = std::bit_cast<float>(bits);
     if (magnitude > std::numeric_limits<float>::max()) {
         return overflowed();

@@ -25,9 +25,10 @@ struct ExactDecimal {
 
 // The integer below fits: a significand times 5^149 for the smallest
 // magnitudes, or shifted up to below 2^128 for the largest.
-static_assert(std::max<std::size_t>(single_precision::significand_bits
-                                        + BigInt::bits_of_power_of_5(static_cast<std::size_t>(-single_precision::smallest_unit_exponent)),
-                                    std::numeric_limits<float>::max_exponent)
+static_assert(std::max<std::size_t>(
+                  single_precision::significand_bits
+                      + BigInt::bits_of_power_of_5(static_cast<std::size_t>(-single_precision::smallest_unit_exponent)),
+                  std::numeric_limits<float>::max_exponent)
               <= BigInt::capacity_bits);
 
 ExactDecimal exact_decimal(float magnitude)

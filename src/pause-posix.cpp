@@ -42,8 +42,8 @@ sigset_t replaced;
 // The signals whose default action ends the process (SIGKILL cannot be caught),
 // apart from the real-time ones.
 constexpr int ending_signals[] = {
-    SIGABRT, SIGALRM, SIGBUS,  SIGFPE,  SIGHUP,  SIGILL,  SIGINT,    SIGPIPE, SIGQUIT, SIGSEGV,
-    SIGSYS,  SIGTERM, SIGTRAP, SIGUSR1, SIGUSR2, SIGPROF, SIGVTALRM, SIGXCPU, SIGXFSZ,
+    SIGABRT,   SIGALRM, SIGBUS,  SIGFPE,  SIGHUP,  SIGILL,  SIGINT,    SIGPIPE, SIGQUIT, SIGSEGV,
+    SIGSYS,    SIGTERM, SIGTRAP, SIGUSR1, SIGUSR2, SIGPROF, SIGVTALRM, SIGXCPU, SIGXFSZ,
 #ifdef SIGPOLL
     SIGPOLL,  // the same as SIGIO where both exist; elsewhere SIGIO is ignored by default
 #endif
@@ -125,8 +125,8 @@ extern "C" void note_continue(int)
 void replace(int signal_number, void (*handler)(int))
 {
     struct sigaction found = {};
-    if (sigismember(&mask_found, signal_number) == 0 && sigaction(signal_number, nullptr, &found) == 0 &&
-        found.sa_handler == SIG_DFL) {
+    if (sigismember(&mask_found, signal_number) == 0 && sigaction(signal_number, nullptr, &found) == 0
+        && found.sa_handler == SIG_DFL) {
         set_action(signal_number, handler);
         sigaddset(&replaced, signal_number);
     }

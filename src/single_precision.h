@@ -44,7 +44,8 @@ inline constexpr ExactBinary exact_binary(std::uint32_t magnitude_bits)
 // carried up to 2 * implicit_bit moves on into the next exponent.
 inline constexpr std::uint32_t normal_bits(int exponent, std::uint32_t significand)
 {
-    return (static_cast<std::uint32_t>(exponent + exponent_bias) << stored_significand_bits) + (significand - implicit_bit);
+    return (static_cast<std::uint32_t>(exponent + exponent_bias) << stored_significand_bits)
+        + (significand - implicit_bit);
 }
 
 static_assert(std::numeric_limits<float>::is_iec559, "float must be IEEE single precision");

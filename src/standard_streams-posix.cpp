@@ -70,8 +70,8 @@ bool output_is_input_file()
 {
     struct stat input = {};
     struct stat output = {};
-    return fstat(STDIN_FILENO, &input) == 0 && fstat(STDOUT_FILENO, &output) == 0 && S_ISREG(output.st_mode) &&
-           input.st_dev == output.st_dev && input.st_ino == output.st_ino;
+    return fstat(STDIN_FILENO, &input) == 0 && fstat(STDOUT_FILENO, &output) == 0 && S_ISREG(output.st_mode)
+        && input.st_dev == output.st_dev && input.st_ino == output.st_ino;
 }
 
 }  // namespace

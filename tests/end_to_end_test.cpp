@@ -24,8 +24,9 @@ TEST(EndToEnd, EachInputGivesItsLineAndExitsWithZero)
 {
     for (const ResultLineCase& row : result_line_cases()) {
         for (const char* line_end : {"", "\n"}) {
-            const Ended ended =
-                run({.command = {program}, .environment = environment_with(row.exponent_digits), .input_bytes = row.input + line_end});
+            const Ended ended = run({.command = {program},
+                                     .environment = environment_with(row.exponent_digits),
+                                     .input_bytes = row.input + line_end});
             EXPECT_EQ(ended.output, row.expected + "\n") << '"' << row.input << line_end << '"';
             EXPECT_EQ(ended.error_output, "");
             EXPECT_TRUE(ended.exited_with_zero()) << "wait status " << ended.wait_status;
@@ -38,7 +39,8 @@ TEST(EndToEnd, AFailingOutputLosesTheLineSilently)
     for (const Output output : {Output::closed, Output::full_device, Output::pipe_without_reader}) {
         const Ended ended = run({.command = {program}, .input_bytes = "1 2 3 4 5\n", .output = output});
         EXPECT_EQ(ended.error_output, "") << "output kind " << static_cast<int>(output);
-        EXPECT_TRUE(ended.exited_with_zero()) << "output kind " << static_cast<int>(output) << ", wait status " << ended.wait_status;
+        EXPECT_TRUE(ended.exited_with_zero())
+            << "output kind " << static_cast<int>(output) << ", wait status " << ended.wait_status;
     }
 }
 

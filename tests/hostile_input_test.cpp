@@ -80,7 +80,8 @@ TEST(HostileInput, TenMebibytesOfRandomBytes)
         std::string input(10 * 1024 * 1024, '\0');
         for (char& byte : input) {
             const auto value = random();
-            byte = alphabet.bytes.empty() ? static_cast<char>(value & 0xFF) : alphabet.bytes[value % alphabet.bytes.size()];
+            byte = alphabet.bytes.empty() ? static_cast<char>(value & 0xFF)
+                                          : alphabet.bytes[value % alphabet.bytes.size()];
         }
         const Ended ended = run({.command = {program}, .input_bytes = input});
         expect_one_line_and_a_clean_exit(ended, alphabet.name);
@@ -110,7 +111,8 @@ TEST(HostileInput, BytesOutsideAsciiAndNulStopAReadingLikeAnyOtherByte)
         strangers.emplace_back(1, static_cast<char>(byte));
     }
     // UTF-8 for white space, digits, a minus sign and a decimal point outside ASCII, and a byte-order mark.
-    for (const char* sequence : {"\xC2\xA0", "\xE2\x80\x83", "\xE3\x80\x80", "\xEF\xBC\x91", "\xD9\xA1", "\xE2\x88\x92", "\xC2\xB7", "\xEF\xBB\xBF"}) {
+    for (const char* sequence : {"\xC2\xA0", "\xE2\x80\x83", "\xE3\x80\x80", "\xEF\xBC\x91", "\xD9\xA1", "\xE2\x88\x92",
+                                 "\xC2\xB7", "\xEF\xBB\xBF"}) {
         strangers.emplace_back(sequence);
     }
     const std::string through_the_program[] = {std::string(1, '\0'), "\x80", "\xFF", "\xEF\xBB\xBF"};
@@ -133,7 +135,8 @@ TEST(HostileInput, BytesOutsideAsciiAndNulStopAReadingLikeAnyOtherByte)
         expect_one_line_and_a_clean_exit(expected, plain);
         EXPECT_EQ(line_from_memory(plain), expected.output) << plain << " from memory";
         for (const std::string& stranger : strangers) {
-            EXPECT_EQ(line_from_memory(with(stranger)), expected.output) << plain << " with " << shown(stranger) << " for x, from memory";
+            EXPECT_EQ(line_from_memory(with(stranger)), expected.output)
+                << plain << " with " << shown(stranger) << " for x, from memory";
         }
         for (const std::string& stranger : through_the_program) {
             const Ended ended = run({.command = {program}, .input_bytes = with(stranger)});
@@ -147,7 +150,8 @@ TEST(HostileInput, BytesOutsideAsciiAndNulStopAReadingLikeAnyOtherByte)
 void expect_small_and_constant(long early_kib, long late_kib, const Ended& ended, const std::string& what)
 {
     ASSERT_GT(early_kib, 0) << what << ": no VmHWM in /proc";
-    EXPECT_LE(late_kib - early_kib, peak_growth_limit_kib) << what << ": peak resident set grew from " << early_kib << " KiB";
+    EXPECT_LE(late_kib - early_kib, peak_growth_limit_kib)
+        << what << ": peak resident set grew from " << early_kib << " KiB";
     if (!sanitized && program_launcher().empty()) {
         EXPECT_LT(ended.peak_resident_kib, peak_resident_limit_kib) << what;
     }
@@ -229,7 +233,7 @@ TEST(HostileInput, WhiteSpaceThatKeepsComingIsWaitedThrough)
             flow();
         }
         piped.close_input();
-    const Ended ended = piped.wait();
+        const Ended ended = piped.wait();
         expect_one_line_and_a_clean_exit(ended, row.equivalent);
         EXPECT_EQ(ended.output, expected.output) << row.equivalent << " among " << flowed << " bytes of white space";
         expect_small_and_constant(early_kib, late_kib, ended, row.equivalent + " among white space");

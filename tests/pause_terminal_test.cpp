@@ -128,7 +128,7 @@ struct AtTheTerminal {
     Output output = Output::terminal;
     void (*before_exec)() = nullptr;  // how the program finds its signals and descriptors
     SettingsChange found_settings = nullptr;
-    std::string typed_ahead{};        // after the numbers, before the prompt shows
+    std::string typed_ahead{};  // after the numbers, before the prompt shows
     std::string typed_at_prompt{};
     int signal_at_prompt = 0;  // sent, `signal_times` times, after what is typed
     int signal_times = 1;
@@ -186,9 +186,9 @@ std::vector<AtTheTerminal> at_the_terminal_cases()
         {.name = "ContinuedWithoutAStopChangesNothing", .signal_at_prompt = SIGCONT, .signal_times = 3},
     };
     // Every signal whose default action ends the process.
-    for (const int signal_number : {SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGUSR1, SIGUSR2, SIGALRM, SIGPROF, SIGVTALRM,
-                                    SIGXCPU, SIGIO, SIGPWR, SIGSTKFLT, SIGABRT, SIGTRAP, SIGSYS, SIGILL, SIGRTMIN,
-                                    SIGRTMIN + 5, SIGRTMAX}) {
+    for (const int signal_number :
+         {SIGHUP, SIGINT, SIGQUIT,   SIGTERM, SIGUSR1, SIGUSR2, SIGALRM, SIGPROF,  SIGVTALRM,    SIGXCPU,
+          SIGIO,  SIGPWR, SIGSTKFLT, SIGABRT, SIGTRAP, SIGSYS,  SIGILL,  SIGRTMIN, SIGRTMIN + 5, SIGRTMAX}) {
         cases.push_back({.name = "EndedBy" + signal_case_name(signal_number),
                          .signal_at_prompt = signal_number,
                          .still_waits = false,
@@ -218,7 +218,8 @@ TEST_P(PauseAtATerminal, WaitsForOneKeyAndLeavesTheTerminalAsFound)
     ASSERT_NE(shown.find(prompt), std::string::npos) << shown;
     const bool output_shown = run.output == Output::terminal;
     if (output_shown) {
-        EXPECT_EQ(shown.find(prompt), shown.find(line_shown) + line_shown.size()) << "not the line, then the prompt:\n" << shown;
+        EXPECT_EQ(shown.find(prompt), shown.find(line_shown) + line_shown.size()) << "not the line, then the prompt:\n"
+                                                                                  << shown;
     } else {
         EXPECT_EQ(shown.find(line_shown), std::string::npos) << shown;
     }
@@ -242,7 +243,8 @@ TEST_P(PauseAtATerminal, WaitsForOneKeyAndLeavesTheTerminalAsFound)
     // Nothing echoed, the prompt once, and the line ended where a key ended
     // the wait. (An emulator tells on the terminal of a signal that dumps core.)
     const std::string screen_end = (output_shown ? line_shown : "") + prompt + (run.ending_signal == 0 ? "\r\n" : "");
-    const std::string screen = paused.screen_until([](const std::string&) { return false; }, std::chrono::milliseconds(0));
+    const std::string screen =
+        paused.screen_until([](const std::string&) { return false; }, std::chrono::milliseconds(0));
     if (run.ending_signal == 0 || program_launcher().empty()) {
         EXPECT_TRUE(screen.ends_with(screen_end)) << screen;
     }
@@ -289,7 +291,8 @@ TEST_P(PauseSignalledTwice, EveryPairLeavesTheTerminalAsFound)
             ASSERT_NE(paused.screen_until(prompt).find(prompt), std::string::npos);
             gap.emplace_back(gaps.shortest + (first + i) % (gaps.longest - gaps.shortest + 1));
             kill(paused.pid(), SIGINT);
-            for (const auto sent = std::chrono::steady_clock::now(); std::chrono::steady_clock::now() - sent < gap.back();) {
+            for (const auto sent = std::chrono::steady_clock::now();
+                 std::chrono::steady_clock::now() - sent < gap.back();) {
             }
             kill(paused.pid(), SIGINT);
         }
@@ -304,8 +307,8 @@ TEST_P(PauseSignalledTwice, EveryPairLeavesTheTerminalAsFound)
 
 INSTANTIATE_TEST_SUITE_P(, PauseSignalledTwice, ::testing::Values(Gaps{0, 9}, Gaps{10, 19}, Gaps{20, 29}, Gaps{30, 40}),
                          [](const ::testing::TestParamInfo<Gaps>& info) {
-                             return "From" + std::to_string(info.param.shortest) + "To" + std::to_string(info.param.longest) +
-                                    "Microseconds";
+                             return "From" + std::to_string(info.param.shortest) + "To"
+                                 + std::to_string(info.param.longest) + "Microseconds";
                          });
 
 // A call cut short by a signal (EINTR) is made again, wherever it comes in
@@ -321,12 +324,19 @@ TEST_P(PauseInterrupted, AtEachCallTheRunIsAsUninterrupted)
         GTEST_SKIP() << "no strace";
     }
     const std::string& call = GetParam();
-    const std::string trace = (std::filesystem::temp_directory_path() / ("fivesum_pause_" + call + std::to_string(getpid()))).string();
+    const std::string trace =
+        (std::filesystem::temp_directory_path() / ("fivesum_pause_" + call + std::to_string(getpid()))).string();
     for (int nth = 1;; ++nth) {
         SCOPED_TRACE(call + " number " + std::to_string(nth) + " fails");
         Launch launch = at_a_terminal();
-        launch.command = {"strace", "-o", trace, "-e", "trace=" + call,
-                          "-e", "inject=" + call + ":error=EINTR:when=" + std::to_string(nth), program};
+        launch.command = {"strace",
+                          "-o",
+                          trace,
+                          "-e",
+                          "trace=" + call,
+                          "-e",
+                          "inject=" + call + ":error=EINTR:when=" + std::to_string(nth),
+                          program};
         // LeakSanitizer, in the sanitizers' build, cannot work under a tracer.
         launch.environment = {"PATH=/usr/bin:/bin", "ASAN_OPTIONS=detect_leaks=0"};
         Process paused(launch);
@@ -369,8 +379,8 @@ public:
     explicit ShellSession(const std::vector<std::string>& shell)
         : shell_({.command = shell,
                   .launcher = {},  // the shell is this machine's; the program is started through the launcher
-                  .environment = {"PATH=/usr/bin:/bin", "PS1=shell> ", "TERM=dumb", "HISTFILE=/dev/null", "FIVESUM=" + program,
-                                  "LAUNCHER=" + launcher_words()},
+                  .environment = {"PATH=/usr/bin:/bin", "PS1=shell> ", "TERM=dumb", "HISTFILE=/dev/null",
+                                  "FIVESUM=" + program, "LAUNCHER=" + launcher_words()},
                   .input = Input::terminal,
                   .output = Output::terminal,
                   .error_output = Output::terminal})
@@ -399,7 +409,8 @@ public:
         const std::string opening = name + "-";
         const std::optional<std::size_t> start = await(
             [&opening, characters](std::string_view screen) -> std::optional<Match> {
-                for (std::size_t at = screen.find(opening); at != std::string_view::npos; at = screen.find(opening, at + 1)) {
+                for (std::size_t at = screen.find(opening); at != std::string_view::npos;
+                     at = screen.find(opening, at + 1)) {
                     const std::size_t value = at + opening.size();
                     const std::size_t after = std::min(screen.find_first_not_of(characters, value), screen.size());
                     if (after > value && screen.substr(after).starts_with("-end")) {
@@ -447,7 +458,8 @@ private:
 
     // Waits for `find` to match in what has shown after all that was waited
     // for so far; gives where the match starts, and moves past its end.
-    std::optional<std::size_t> await(const std::function<std::optional<Match>(std::string_view)>& find, std::string_view what)
+    std::optional<std::size_t> await(const std::function<std::optional<Match>(std::string_view)>& find,
+                                     std::string_view what)
     {
         std::optional<Match> found;
         screen_ = shell_.screen_until(
@@ -457,7 +469,8 @@ private:
             },
             std::chrono::seconds(30));
         if (!found) {
-            ADD_FAILURE() << "never showed \"" << what << "\"; the screen after the last step:\n" << screen_.substr(seen_);
+            ADD_FAILURE() << "never showed \"" << what << "\"; the screen after the last step:\n"
+                          << screen_.substr(seen_);
             return std::nullopt;
         }
         const std::size_t start = seen_ + found->start;
@@ -496,9 +509,9 @@ struct UnderJobControl {
     std::vector<std::string> shell;
     std::string signal_options{};  // for env, how the program starts: ignored or blocked signals
     bool started_in_background = false;
-    const char* stop_keys = "\x1a";  // typed at the prompt to stop the program, or
-    int stop_signal = 0;             // sent to it; twice over, with `fg` after each
-    bool put_in_background = false;  // after the stop, `bg` before `fg`
+    const char* stop_keys = "\x1a";            // typed at the prompt to stop the program, or
+    int stop_signal = 0;                       // sent to it; twice over, with `fg` after each
+    bool put_in_background = false;            // after the stop, `bg` before `fg`
     const char* job_state_in_background = "";  // as `jobs` tells it
 };
 
@@ -524,7 +537,10 @@ const UnderJobControl under_job_control[] = {
      .signal_options = "--ignore-signal=TTOU",
      .put_in_background = true,
      .job_state_in_background = "Stopped"},
-    {.name = "DashCtrlZThenBg", .shell = dash, .put_in_background = true, .job_state_in_background = "Stopped (tty output)"},
+    {.name = "DashCtrlZThenBg",
+     .shell = dash,
+     .put_in_background = true,
+     .job_state_in_background = "Stopped (tty output)"},
     {.name = "DashCtrlZThenBgWithSIGTTOUIgnored",
      .shell = dash,
      .signal_options = "--ignore-signal=TTOU",
@@ -561,8 +577,8 @@ TEST_P(PauseUnderJobControl, TheTerminalIsTakenOnlyInTheForegroundAndOneKeyEndsT
     const std::optional<std::string> found = session.settings();
     ASSERT_TRUE(found);
     ASSERT_TRUE(session.shows("shell> "));
-    session.type("sh -c 'echo pid-$$-end; exec env " + job.signal_options + " $LAUNCHER \"$FIVESUM\"'" +
-                 (job.started_in_background ? " &\n" : "\n"));
+    session.type("sh -c 'echo pid-$$-end; exec env " + job.signal_options + " $LAUNCHER \"$FIVESUM\"'"
+                 + (job.started_in_background ? " &\n" : "\n"));
     const std::optional<std::string> pid = session.told("pid", "0123456789");
     ASSERT_TRUE(pid);
 
@@ -596,7 +612,8 @@ TEST_P(PauseUnderJobControl, TheTerminalIsTakenOnlyInTheForegroundAndOneKeyEndsT
         const std::size_t mark = session.mark();
         const long ticks_before = processor_ticks(*pid);
         // Its line may have come before the shell's prompt or after it.
-        EXPECT_EQ(job.started_in_background ? session.settings_now() : session.settings(), found) << "in the background";
+        EXPECT_EQ(job.started_in_background ? session.settings_now() : session.settings(), found)
+            << "in the background";
         session.type("jobs\n");
         EXPECT_TRUE(session.shows(job.job_state_in_background));
         std::this_thread::sleep_for(a_while);

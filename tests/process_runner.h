@@ -51,9 +51,9 @@
 namespace fivesum::testing {
 
 enum class Input {
-    file,       // a file holding `input_bytes`
-    pipe,       // fed by Process::feed while the program runs
-    terminal,   // a new pseudo-terminal, the program's controlling one; typed at with Process::feed
+    file,                      // a file holding `input_bytes`
+    pipe,                      // fed by Process::feed while the program runs
+    terminal,                  // a new pseudo-terminal, the program's controlling one; typed at with Process::feed
     terminal_read_only,        // the same, opened by its name for reading only, as by `< /dev/tty`
     terminal_not_controlling,  // a new pseudo-terminal, in a session that has no controlling one
     closed,
@@ -61,7 +61,7 @@ enum class Input {
 };
 
 enum class Output {
-    captured,             // into a file, given back in Ended
+    captured,  // into a file, given back in Ended
     closed,
     full_device,          // /dev/full: every write fails
     pipe_without_reader,  // every write fails with EPIPE
@@ -81,8 +81,8 @@ inline std::vector<std::string> program_launcher()
 }
 
 struct Launch {
-    std::vector<std::string> command{};                      // the program and its arguments
-    std::vector<std::string> launcher = program_launcher();  // put before the command
+    std::vector<std::string> command{};                             // the program and its arguments
+    std::vector<std::string> launcher = program_launcher();         // put before the command
     std::vector<std::string> environment = {"PATH=/usr/bin:/bin"};  // all of it
     Input input = Input::file;
     std::string input_bytes{};  // for Input::file
@@ -172,8 +172,8 @@ public:
         Descriptor input;
         Descriptor output;
         Descriptor error_output;
-        if (open_source(launch, input) && open_sink(launch.output, launch.output_file, output, output_) &&
-            open_sink(launch.error_output, launch.output_file, error_output, error_output_)) {
+        if (open_source(launch, input) && open_sink(launch.output, launch.output_file, output, output_)
+            && open_sink(launch.error_output, launch.output_file, error_output, error_output_)) {
             start(launch, {input.get(), output.get(), error_output.get()});
         }
     }
@@ -231,8 +231,8 @@ public:
     bool running() const
     {
         siginfo_t info{};
-        return pid_ > 0 && !reaped_ &&
-               waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == 0;
+        return pid_ > 0 && !reaped_ && waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WNOHANG | WNOWAIT) == 0
+            && info.si_pid == 0;
     }
 
     // Waits for the end; a program still running after `limit` is killed, and
@@ -284,7 +284,8 @@ public:
         while (!done(screen_)) {
             const auto left = std::chrono::ceil<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
             pollfd ready{terminal_master_.get(), POLLIN, 0};
-            const int polled = poll(&ready, 1, static_cast<int>(std::max<std::chrono::milliseconds::rep>(left.count(), 0)));
+            const int polled =
+                poll(&ready, 1, static_cast<int>(std::max<std::chrono::milliseconds::rep>(left.count(), 0)));
             if (polled < 0 && errno == EINTR) {
                 continue;
             }
@@ -313,9 +314,9 @@ private:
 
     static bool uses_terminal(const Launch& launch)
     {
-        return launch.input == Input::terminal || launch.input == Input::terminal_read_only ||
-               launch.input == Input::terminal_not_controlling || launch.output == Output::terminal ||
-               launch.error_output == Output::terminal;
+        return launch.input == Input::terminal || launch.input == Input::terminal_read_only
+            || launch.input == Input::terminal_not_controlling || launch.output == Output::terminal
+            || launch.error_output == Output::terminal;
     }
 
     static bool write_all(int fd, std::string_view bytes)
@@ -355,8 +356,9 @@ private:
         switch (launch.input) {
         case Input::file:
             input.reset(process_runner_detail::temporary_file());
-            if (input.get() < 0 || pwrite(input.get(), launch.input_bytes.data(), launch.input_bytes.size(), 0) !=
-                                       static_cast<ssize_t>(launch.input_bytes.size())) {
+            if (input.get() < 0
+                || pwrite(input.get(), launch.input_bytes.data(), launch.input_bytes.size(), 0)
+                    != static_cast<ssize_t>(launch.input_bytes.size())) {
                 ADD_FAILURE() << "cannot write the input file";
                 return false;
             }
@@ -373,17 +375,23 @@ private:
             return true;
         }
         case Input::terminal:
-        case Input::terminal_not_controlling: input.reset(dup_cloexec(terminal_.get())); break;
+        case Input::terminal_not_controlling:
+            input.reset(dup_cloexec(terminal_.get()));
+            break;
         case Input::terminal_read_only: {
             const char* name = ttyname(terminal_.get());
             input.reset(name == nullptr ? -1 : open(name, O_RDONLY | O_NOCTTY | O_CLOEXEC));
             break;
         }
-        case Input::closed: return true;
-        case Input::directory: input.reset(open("/", O_RDONLY | O_DIRECTORY | O_CLOEXEC)); break;
+        case Input::closed:
+            return true;
+        case Input::directory:
+            input.reset(open("/", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+            break;
         }
         if (input.get() < 0) {
-            ADD_FAILURE() << "cannot open input kind " << static_cast<int>(launch.input) << ": " << std::strerror(errno);
+            ADD_FAILURE() << "cannot open input kind " << static_cast<int>(launch.input) << ": "
+                          << std::strerror(errno);
             return false;
         }
         return true;
@@ -454,15 +462,19 @@ private:
     }
 
     // `child` is what the program gets; `kept` what the test reads back, for a captured stream.
-    bool open_sink(Output kind, int given, process_runner_detail::Descriptor& child, process_runner_detail::Descriptor& kept)
+    bool open_sink(Output kind, int given, process_runner_detail::Descriptor& child,
+                   process_runner_detail::Descriptor& kept)
     {
         switch (kind) {
         case Output::captured:
             kept.reset(process_runner_detail::temporary_file());
             child.reset(dup_cloexec(kept.get()));
             break;
-        case Output::closed: return true;
-        case Output::full_device: child.reset(open("/dev/full", O_WRONLY | O_CLOEXEC)); break;
+        case Output::closed:
+            return true;
+        case Output::full_device:
+            child.reset(open("/dev/full", O_WRONLY | O_CLOEXEC));
+            break;
         case Output::pipe_without_reader: {
             int ends[2];
             if (pipe2(ends, O_CLOEXEC) == 0) {
@@ -471,8 +483,12 @@ private:
             }
             break;
         }
-        case Output::terminal: child.reset(dup_cloexec(terminal_.get())); break;
-        case Output::file: child.reset(dup_cloexec(given)); break;
+        case Output::terminal:
+            child.reset(dup_cloexec(terminal_.get()));
+            break;
+        case Output::file:
+            child.reset(dup_cloexec(given));
+            break;
         }
         if (child.get() < 0) {
             ADD_FAILURE() << "cannot open output kind " << static_cast<int>(kind) << ": " << std::strerror(errno);

@@ -9,7 +9,7 @@ namespace fivesum::testing {
 // itself. Every row must give the same line when a line end follows it.
 struct ResultLineCase {
     std::string input;
-    std::string expected;  // without the line end
+    std::string expected;                   // without the line end
     const char* exponent_digits = nullptr;  // PRINTF_EXPONENT_DIGITS, or unset
 };
 

@@ -56,7 +56,7 @@ TEST(SharedInput, WhoeverReadsNextStartsRightAfterTheBytesTheReadingsTook)
     };
     const Case cases[] = {
         {"1 2 3 4 5\n6 7 8 9 10\n", "3+,-4.39557", "\n6 7 8 9 10\n"},
-        {"1 2 3 4 5-6", "3+,-4.39557", "-6"},         // the byte that ends the fifth is no white space
+        {"1 2 3 4 5-6", "3+,-4.39557", "-6"},  // the byte that ends the fifth is no white space
         {"1 2 3 4 5", "3+,-4.39557", ""},
         {"1 2 x 4 5\n", "0.6+,-2.48651", "x 4 5\n"},  // a reading fails at "x"
         {"1 2 1e+ 4", "0.6+,-2.48651", " 4"},         // "1e+" is taken, then found incomplete
@@ -185,9 +185,8 @@ TEST(PipeInPieces, EachReadGivesOnlyItsOwnBytes)
     ASSERT_EQ(pipe2(ends, O_CLOEXEC), 0);
     // The first piece fills a new pipe exactly, before the program starts.
     write_all(ends[1], "0." + std::string(65534, '1'));
-    Process process({.command = {program}, .input = Input::closed, .before_exec = [&ends] {
-                         dup2(ends[0], STDIN_FILENO);
-                     }});
+    Process process(
+        {.command = {program}, .input = Input::closed, .before_exec = [&ends] { dup2(ends[0], STDIN_FILENO); }});
     close(ends[0]);
     for (const std::string& piece : {std::string(100, '1'), std::string(" 2 3 4 5")}) {
         wait_until_taken(ends[1]);
@@ -228,8 +227,8 @@ milliseconds children_processor_time()
     rusage usage{};
     getrusage(RUSAGE_CHILDREN, &usage);
     const auto time = [](const timeval& value) {
-        return std::chrono::duration_cast<milliseconds>(std::chrono::seconds(value.tv_sec) +
-                                                        std::chrono::microseconds(value.tv_usec));
+        return std::chrono::duration_cast<milliseconds>(std::chrono::seconds(value.tv_sec)
+                                                        + std::chrono::microseconds(value.tv_usec));
     };
     return time(usage.ru_utime) + time(usage.ru_stime);
 }
@@ -239,7 +238,8 @@ milliseconds children_processor_time()
 TEST(NonBlockingStreams, AnInputWithNothingYetIsWaitedForWithoutProcessorTime)
 {
     const milliseconds before = children_processor_time();
-    Process process({.command = {program}, .input = Input::pipe, .before_exec = [] { set_non_blocking(STDIN_FILENO); }});
+    Process process(
+        {.command = {program}, .input = Input::pipe, .before_exec = [] { set_non_blocking(STDIN_FILENO); }});
     process.feed("1 2 3");
     const milliseconds waiting(500);
     EXPECT_TRUE(process.running_after(waiting));
@@ -280,7 +280,8 @@ TEST(NonBlockingStreams, AFullOutputIsWaitedForWhileItsReaderIsThere)
     }
     close(ends[0]);
     const Ended ended = process.wait();
-    EXPECT_EQ(received.substr(std::min(filled, received.size())), "3+,-4.39557\n") << filled << " bytes were there before";
+    EXPECT_EQ(received.substr(std::min(filled, received.size())), "3+,-4.39557\n")
+        << filled << " bytes were there before";
     EXPECT_TRUE(ended.exited_with_zero()) << "wait status " << ended.wait_status;
 }
 
@@ -339,7 +340,8 @@ TEST(InterruptedCalls, AreTriedAgain)
         const Ended ended = process.wait();
         EXPECT_EQ(output.contents(), "3+,-4.39557\n") << row.calls;
         EXPECT_NE(trace.contents().find("EINTR (Interrupted system call) (INJECTED)"), std::string::npos)
-            << row.calls << " not interrupted; the trace:\n" << trace.contents();
+            << row.calls << " not interrupted; the trace:\n"
+            << trace.contents();
         EXPECT_EQ(ended.error_output, "") << row.calls;
         EXPECT_TRUE(ended.exited_with_zero()) << row.calls << ", wait status " << ended.wait_status;
     }

@@ -223,8 +223,8 @@ std::string run_name(const ::testing::TestParamInfo<WineRun>& info)
     const auto [index, line_end_appended, kind] = info.param;
     char number[16];
     std::snprintf(number, sizeof number, "%02zu", index);
-    return std::string("row_") + number + (line_end_appended ? "_line_end" : "") +
-           (kind == Input::pipe ? "_pipe" : "_file");
+    return std::string("row_") + number + (line_end_appended ? "_line_end" : "")
+        + (kind == Input::pipe ? "_pipe" : "_file");
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, WineResultLine,
