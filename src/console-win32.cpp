@@ -33,6 +33,18 @@ bool output_is_input_file()
         && std::ranges::equal(input.FileId.Identifier, output.FileId.Identifier);
 }
 
+// Runs `action` with `descriptor` at the end of its file, where the action
+// takes nothing from it and covers nothing of it, then puts standard input
+// back where it stood, for whoever reads it next.
+template <class Action>
+void at_end_of_file(int descriptor, Action action)
+{
+    const long long left_at = _telli64(0);
+    _lseeki64(descriptor, 0, SEEK_END);
+    action();
+    _lseeki64(0, left_at, SEEK_SET);
+}
+
 }  // namespace
 
 StandardInput::StandardInput()
@@ -59,20 +71,17 @@ void StandardInput::leave_unread(std::size_t count)
 
 void write_standard_output(std::string_view text)
 {
-    // Written where the output stands, the input's own offset or one before
-    // it, the line could cover bytes left for whoever reads next, so it goes
-    // at the end of the file; the input, whose offset the output may share,
-    // is then put back where the readings left it.
-    const bool onto_input = output_is_input_file();
-    const long long left_at = onto_input ? _telli64(0) : 0;
-    if (onto_input) {
-        _lseeki64(1, 0, SEEK_END);
-    }
     // Through the C runtime, so that text mode turns the line feed into CR LF.
-    std::fwrite(text.data(), 1, text.size(), stdout);
-    std::fflush(stdout);
-    if (onto_input) {
-        _lseeki64(0, left_at, SEEK_SET);
+    const auto write = [text] {
+        std::fwrite(text.data(), 1, text.size(), stdout);
+        std::fflush(stdout);
+    };
+    // Written where the output stands, the input's own offset or one before
+    // it, the line could cover bytes left for whoever reads next.
+    if (output_is_input_file()) {
+        at_end_of_file(1, write);
+    } else {
+        write();
     }
 }
 
@@ -86,16 +95,11 @@ void pause()
     }
     // "pause" reads a key from standard input, a file too, and writes its
     // prompt where standard output stands, which may be the input's offset.
-    // At the end of the file it takes nothing and covers nothing; then the
-    // input goes back to where the readings left it, for whoever reads next.
-    const bool from_disk = is_disk_file(0);
-    const long long left_at = from_disk ? _telli64(0) : 0;
-    if (from_disk) {
-        _lseeki64(0, 0, SEEK_END);
-    }
-    std::system("pause");
-    if (from_disk) {
-        _lseeki64(0, left_at, SEEK_SET);
+    const auto run_pause = [] { std::system("pause"); };
+    if (is_disk_file(0)) {
+        at_end_of_file(0, run_pause);
+    } else {
+        run_pause();
     }
 }
 

@@ -9,7 +9,11 @@
 #include <unistd.h>
 
 namespace fivesum::console {
+namespace {
 
+// Whether a read or write that failed with `errno` is to be tried again:
+// after a signal, or once a non-blocking descriptor is ready, as a blocking
+// one would have waited. `ready_for` is POLLIN or POLLOUT.
 bool worth_retrying(int descriptor, short ready_for)
 {
     if (errno == EINTR) {
@@ -26,6 +30,16 @@ bool worth_retrying(int descriptor, short ready_for)
     }
     return true;
 }
+
+bool output_is_input_file()
+{
+    struct stat input = {};
+    struct stat output = {};
+    return fstat(STDIN_FILENO, &input) == 0 && fstat(STDOUT_FILENO, &output) == 0 && S_ISREG(output.st_mode)
+        && input.st_dev == output.st_dev && input.st_ino == output.st_ino;
+}
+
+}  // namespace
 
 void write_all(int descriptor, std::string_view text)
 {
@@ -63,18 +77,6 @@ void StandardInput::leave_unread(std::size_t count)
         lseek(STDIN_FILENO, -static_cast<off_t>(count), SEEK_CUR);
     }
 }
-
-namespace {
-
-bool output_is_input_file()
-{
-    struct stat input = {};
-    struct stat output = {};
-    return fstat(STDIN_FILENO, &input) == 0 && fstat(STDOUT_FILENO, &output) == 0 && S_ISREG(output.st_mode)
-        && input.st_dev == output.st_dev && input.st_ino == output.st_ino;
-}
-
-}  // namespace
 
 void write_standard_output(std::string_view text)
 {
