@@ -317,11 +317,9 @@ class PauseInterrupted : public ::testing::TestWithParam<std::string> {};
 
 TEST_P(PauseInterrupted, AtEachCallTheRunIsAsUninterrupted)
 {
-    if (!program_launcher().empty()) {
-        GTEST_SKIP() << "strace would trace the emulator";
-    }
-    if (system("strace -V > /dev/null 2>&1") != 0) {
-        GTEST_SKIP() << "no strace";
+    const std::string strace = strace_for_the_program();
+    if (strace.empty()) {
+        GTEST_SKIP() << "needs strace, and the program run without an emulator";
     }
     const std::string& call = GetParam();
     const std::string trace =
@@ -329,7 +327,7 @@ TEST_P(PauseInterrupted, AtEachCallTheRunIsAsUninterrupted)
     for (int nth = 1;; ++nth) {
         SCOPED_TRACE(call + " number " + std::to_string(nth) + " fails");
         Launch launch = at_a_terminal();
-        launch.command = {"strace",
+        launch.command = {strace,
                           "-o",
                           trace,
                           "-e",
@@ -337,8 +335,7 @@ TEST_P(PauseInterrupted, AtEachCallTheRunIsAsUninterrupted)
                           "-e",
                           "inject=" + call + ":error=EINTR:when=" + std::to_string(nth),
                           program};
-        // LeakSanitizer, in the sanitizers' build, cannot work under a tracer.
-        launch.environment = {"PATH=/usr/bin:/bin", "ASAN_OPTIONS=detect_leaks=0"};
+        launch.environment = traced_environment;
         Process paused(launch);
         paused.feed("1 2 3 4 5\nz");
         ASSERT_NE(paused.screen_until(prompt).find(line_shown + prompt), std::string::npos);

@@ -80,6 +80,23 @@ inline std::vector<std::string> program_launcher()
 #endif
 }
 
+// strace, with which a test fails the program's calls on purpose: where it
+// is installed and would trace the program itself, not an emulator that runs
+// it; empty elsewhere.
+inline std::string strace_for_the_program()
+{
+    for (const char* path : {"/usr/bin/strace", "/bin/strace"}) {
+        if (access(path, X_OK) == 0 && program_launcher().empty()) {
+            return path;
+        }
+    }
+    return "";
+}
+
+// The environment of a traced program: LeakSanitizer, in the sanitizers'
+// build, cannot work under a tracer.
+inline const std::vector<std::string> traced_environment = {"PATH=/usr/bin:/bin", "ASAN_OPTIONS=detect_leaks=0"};
+
 struct Launch {
     std::vector<std::string> command{};                             // the program and its arguments
     std::vector<std::string> launcher = program_launcher();         // put before the command
@@ -99,7 +116,8 @@ struct Ended {
     std::string output;
     std::string error_output;
     int wait_status = -1;
-    long peak_resident_kib = 0;  // wait4's figure: counts from what the forked test had
+    long peak_resident_kib = 0;                   // wait4's figure: counts from what the forked test had
+    std::chrono::milliseconds processor_time{0};  // user and system time, wait4's too
 
     bool exited_with_zero() const { return WIFEXITED(wait_status) && WEXITSTATUS(wait_status) == 0; }
 };
@@ -253,6 +271,11 @@ public:
         }
         reaped_ = true;
         ended.peak_resident_kib = usage.ru_maxrss;
+        const auto milliseconds_of = [](const timeval& time) {
+            return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::seconds(time.tv_sec)
+                                                                         + std::chrono::microseconds(time.tv_usec));
+        };
+        ended.processor_time = milliseconds_of(usage.ru_utime) + milliseconds_of(usage.ru_stime);
         ended.output = output_so_far();
         ended.error_output = process_runner_detail::contents(error_output_.get());
         return ended;

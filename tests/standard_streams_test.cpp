@@ -221,23 +221,10 @@ void set_non_blocking(int descriptor)
     fcntl(descriptor, F_SETFL, fcntl(descriptor, F_GETFL) | O_NONBLOCK);
 }
 
-// User and system time of the children reaped so far.
-milliseconds children_processor_time()
-{
-    rusage usage{};
-    getrusage(RUSAGE_CHILDREN, &usage);
-    const auto time = [](const timeval& value) {
-        return std::chrono::duration_cast<milliseconds>(std::chrono::seconds(value.tv_sec)
-                                                        + std::chrono::microseconds(value.tv_usec));
-    };
-    return time(usage.ru_utime) + time(usage.ru_stime);
-}
-
 // The wait is a poll: trying the read again and again would also get the
 // numbers, at the cost of a processor for as long as nothing comes.
 TEST(NonBlockingStreams, AnInputWithNothingYetIsWaitedForWithoutProcessorTime)
 {
-    const milliseconds before = children_processor_time();
     Process process(
         {.command = {program}, .input = Input::pipe, .before_exec = [] { set_non_blocking(STDIN_FILENO); }});
     process.feed("1 2 3");
@@ -248,10 +235,9 @@ TEST(NonBlockingStreams, AnInputWithNothingYetIsWaitedForWithoutProcessorTime)
     const Ended ended = process.wait();
     EXPECT_EQ(ended.output, "3+,-4.39557\n");
     EXPECT_TRUE(ended.exited_with_zero()) << "wait status " << ended.wait_status;
-    const milliseconds used = children_processor_time() - before;
-    std::printf("processor time: %lld ms in a wait of %lld ms\n", static_cast<long long>(used.count()),
+    std::printf("processor time: %lld ms in a wait of %lld ms\n", static_cast<long long>(ended.processor_time.count()),
                 static_cast<long long>(waiting.count()));
-    EXPECT_LT(used, waiting / 5);
+    EXPECT_LT(ended.processor_time, waiting / 5);
 }
 
 TEST(NonBlockingStreams, AFullOutputIsWaitedForWhileItsReaderIsThere)
@@ -285,18 +271,6 @@ TEST(NonBlockingStreams, AFullOutputIsWaitedForWhileItsReaderIsThere)
     EXPECT_TRUE(ended.exited_with_zero()) << "wait status " << ended.wait_status;
 }
 
-// strace, where it is installed and can trace the program itself rather than
-// an emulator that runs it.
-std::string strace_program()
-{
-    for (const char* path : {"/usr/bin/strace", "/bin/strace"}) {
-        if (access(path, X_OK) == 0 && program_launcher().empty()) {
-            return path;
-        }
-    }
-    return "";
-}
-
 // No ordinary run sees a read, a write or a wait of the standard streams
 // interrupted by a signal, as the program has no handler while it reads; but
 // the retries are shared with the pause, which has, and tracing shows them.
@@ -304,7 +278,7 @@ std::string strace_program()
 // " 4 5" a while later, so that the program reads, waits and reads again.
 TEST(InterruptedCalls, AreTriedAgain)
 {
-    const std::string strace = strace_program();
+    const std::string strace = strace_for_the_program();
     if (strace.empty()) {
         GTEST_SKIP() << "needs strace, and the program run without an emulator";
     }
@@ -326,8 +300,7 @@ TEST(InterruptedCalls, AreTriedAgain)
                          .launcher = {strace, "-o", trace.name(), "-P", row.on_output ? output.name() : fifo,
                                       std::string("--trace=") + row.calls,
                                       std::string("--inject=") + row.calls + ":error=EINTR:when=1"},
-                         // LeakSanitizer, in a sanitizer build, cannot run under a tracer.
-                         .environment = {"PATH=/usr/bin:/bin", "ASAN_OPTIONS=detect_leaks=0"},
+                         .environment = traced_environment,
                          .input = Input::closed,
                          .output = Output::file,
                          .output_file = output_fd,
