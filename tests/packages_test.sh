@@ -142,9 +142,11 @@ files)
   # The static program names the C library's source package it holds code
   # of, at the version installed here; the dynamic one depends on it.
   control=$work/deb/control/control
-  if [[ $static == 1 ]]; then
+  if [[ $static == 1 ]] && ! command -v dpkg-query >/dev/null; then
+    echo "not checked: the .deb's Built-Using, which dpkg-query finds"
+  elif [[ $static == 1 ]]; then
     glibc=$(dpkg-query -W -f='glibc (= ${source:Version})' libc6-dev)
-    if ! grep -q "^Built-Using: .*$glibc" "$control"; then
+    if ! grep -qF "$glibc" <(sed -n 's/^Built-Using: //p' "$control"); then
       echo "the static program's .deb does not declare Built-Using: $glibc" >&2
       status=1
     fi
