@@ -16,7 +16,6 @@ set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${PROJECT_DESCRIPTION}")
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
   "${PROJECT_SOURCE_DIR}/packaging/description.txt" "${PROJECT_SOURCE_DIR}/LICENSE")
 file(READ "${PROJECT_SOURCE_DIR}/packaging/description.txt" CPACK_PACKAGE_DESCRIPTION)
-set(CPACK_RESOURCE_FILE_README "${PROJECT_SOURCE_DIR}/README.md")
 set(CPACK_STRIP_FILES ON)
 set(CPACK_PACKAGE_CHECKSUM SHA256)
 # The same bytes from every build of the same source: cpack takes every time
@@ -51,16 +50,33 @@ string(REGEX REPLACE "\n$" "" FIVESUM_LICENSE_TEXT "${FIVESUM_LICENSE_TEXT}")
 
 # Every package is named for its processor.
 string(TOLOWER "${CMAKE_SYSTEM_NAME}-${CMAKE_SYSTEM_PROCESSOR}" CPACK_SYSTEM_NAME)
+set(packaging_dir "${PROJECT_BINARY_DIR}/packaging")
 if(WIN32)
   set(CPACK_GENERATOR ZIP)
   # What Explorer's Properties and version tools show.
   enable_language(RC)
-  configure_file(packaging/fivesum.rc.in "${PROJECT_BINARY_DIR}/packaging/fivesum.rc" @ONLY)
-  target_sources(fivesum PRIVATE "${PROJECT_BINARY_DIR}/packaging/fivesum.rc")
+  configure_file(packaging/fivesum.rc.in "${packaging_dir}/fivesum.rc" @ONLY)
+  target_sources(fivesum PRIVATE "${packaging_dir}/fivesum.rc")
+
+  # Beside the program: a read-me and the licence as Notepad shows them, in
+  # CR LF, and the manual as a page for the browser, where mandoc renders it.
+  configure_file(packaging/windows-readme.txt.in "${packaging_dir}/README.txt" @ONLY NEWLINE_STYLE CRLF)
+  configure_file(LICENSE "${packaging_dir}/LICENSE.txt" @ONLY NEWLINE_STYLE CRLF)
+  install(FILES "${packaging_dir}/README.txt" "${packaging_dir}/LICENSE.txt" DESTINATION . COMPONENT program)
+  find_program(MANDOC_PROGRAM mandoc)
+  if(MANDOC_PROGRAM)
+    add_custom_command(OUTPUT "${packaging_dir}/fivesum.html"
+      COMMAND "${CMAKE_COMMAND}" "-DMANDOC=${MANDOC_PROGRAM}" "-DPAGE=${PROJECT_SOURCE_DIR}/doc/fivesum.1"
+              "-DHTML=${packaging_dir}/fivesum.html" -P "${PROJECT_SOURCE_DIR}/packaging/render_manual.cmake"
+      DEPENDS "${PROJECT_SOURCE_DIR}/doc/fivesum.1" "${PROJECT_SOURCE_DIR}/packaging/render_manual.cmake"
+      VERBATIM)
+    add_custom_target(html_manual ALL DEPENDS "${packaging_dir}/fivesum.html")
+    install(FILES "${packaging_dir}/fivesum.html" DESTINATION . COMPONENT program)
+  else()
+    message(WARNING "mandoc not found, so the zip holds no manual (Debian: apt-get install mandoc)")
+  endif()
 else()
   set(CPACK_GENERATOR TGZ DEB)
-  set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
-  set(CPACK_DEBIAN_PACKAGE_SECTION math)
   # llvm-strip 14, which CMake takes along with clang, stops at the static
   # program's .rela.plt, and the install goes on with it unstripped.
   if(CMAKE_STRIP MATCHES "llvm-strip")
@@ -70,10 +86,8 @@ else()
     endif()
   endif()
 
-  # Debian's layout, in the tarball too: the man page and the change log
-  # gzipped without name or time stamp, the licence as a machine-readable
-  # copyright file, and for the static program the one lintian override.
-  set(packaging_dir "${PROJECT_BINARY_DIR}/packaging")
+  # The man page and, in the .deb, the change log, gzipped without name or
+  # time stamp.
   set(doc_dir "${CMAKE_INSTALL_DATAROOTDIR}/doc/${PROJECT_NAME}")
   # The change log's entries are signed by whoever packs them.
   configure_file(packaging/changelog.in "${packaging_dir}/signed/changelog" @ONLY)
@@ -87,14 +101,30 @@ else()
       VERBATIM)
   endforeach()
   add_custom_target(gzipped_docs ALL DEPENDS "${packaging_dir}/fivesum.1.gz" "${packaging_dir}/changelog.gz")
-  install(FILES "${packaging_dir}/fivesum.1.gz" DESTINATION "${CMAKE_INSTALL_MANDIR}/man1")
-  install(FILES "${packaging_dir}/changelog.gz" DESTINATION "${doc_dir}")
+  install(FILES "${packaging_dir}/fivesum.1.gz" DESTINATION "${CMAKE_INSTALL_MANDIR}/man1" COMPONENT program)
 
+  # Any install, and the tarball, take the licence as it is; the .deb takes
+  # the files Debian asks for in its place, which no other install has: the
+  # licence as a machine-readable copyright file, the change log, and for the
+  # static program the one lintian override (packaging/cpack_config.cmake).
+  install(FILES LICENSE DESTINATION "${doc_dir}" COMPONENT licence)
   configure_file(packaging/copyright.in "${packaging_dir}/copyright" @ONLY)
-  install(FILES "${packaging_dir}/copyright" DESTINATION "${doc_dir}")
-  if(linked_statically)
+  install(FILES "${packaging_dir}/copyright" "${packaging_dir}/changelog.gz"
+    DESTINATION "${doc_dir}" COMPONENT debian EXCLUDE_FROM_ALL)
+  set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+  set(CPACK_DEBIAN_PACKAGE_SECTION math)
+  if(FIVESUM_STATIC)
     install(FILES packaging/lintian-overrides
-      DESTINATION "${CMAKE_INSTALL_DATAROOTDIR}/lintian/overrides" RENAME fivesum)
+      DESTINATION "${CMAKE_INSTALL_DATAROOTDIR}/lintian/overrides" RENAME fivesum
+      COMPONENT debian EXCLUDE_FROM_ALL)
+    # A static program holds code of the libraries it was linked with, which
+    # Debian records as the source packages they were built from.
+    include(cmake/built_using.cmake)
+    if(FIVESUM_BUILT_USING)
+      # CPack has no variable for this field: it goes on a line of its own
+      # after the section's.
+      string(APPEND CPACK_DEBIAN_PACKAGE_SECTION "\nBuilt-Using: ${FIVESUM_BUILT_USING}")
+    endif()
   else()
     # The shared libraries the program needs, as dpkg-shlibdeps finds them.
     set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)

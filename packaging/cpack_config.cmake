@@ -54,3 +54,11 @@ if(CPACK_INSTALLED_DIRECTORIES)
     file(WRITE "${staging}/packaging/source-date-epoch" "${time}\n")
   endif()
 endif()
+
+# The .deb holds the program's files and Debian's own, which no other
+# package or install has, in place of the plain licence.
+if(CPACK_GENERATOR STREQUAL "DEB")
+  set(CPACK_DEB_COMPONENT_INSTALL ON)
+  set(CPACK_COMPONENTS_GROUPING ALL_COMPONENTS_IN_ONE)
+  set(CPACK_COMPONENTS_ALL program debian)
+endif()

@@ -1,8 +1,16 @@
-# The packages that a fresh release build of this source makes: the files
-# they hold, lintian on the .deb, the install and uninstall, and the man
-# page's lint.
-set(packages_test bash "${CMAKE_CURRENT_SOURCE_DIR}/packages_test.sh")
+# What the packages of a fresh build of this source hold, and their lint;
+# and how a distribution's own configure treats the build.
+set(packages_test bash "${CMAKE_CURRENT_LIST_DIR}/packages_test.sh")
 set(packages_work "${CMAKE_CURRENT_BINARY_DIR}/packages")
+set(packages_environment "CMAKE=${CMAKE_COMMAND};CPACK=${CMAKE_CPACK_COMMAND}")
+
+if(WIN32)
+  # The zip of this Windows build.
+  add_test(NAME packages_zip COMMAND ${packages_test} zip "${packages_work}" "${PROJECT_BINARY_DIR}")
+  set_tests_properties(packages_zip PROPERTIES ENVIRONMENT "${packages_environment}")
+  return()
+endif()
+
 if(FIVESUM_PACKAGER)
   set(test_packager "${FIVESUM_PACKAGER}")
 else()
@@ -15,11 +23,16 @@ add_test(NAME packages_build COMMAND ${packages_test} build "${packages_work}"
 add_test(NAME packages_files COMMAND ${packages_test} files "${packages_work}" $<BOOL:${FIVESUM_STATIC}>)
 add_test(NAME packages_lintian COMMAND ${packages_test} lintian "${packages_work}")
 add_test(NAME install_and_uninstall COMMAND ${packages_test} install "${packages_work}"
-  $<BOOL:${FIVESUM_STATIC}> "${PROJECT_SOURCE_DIR}/README.md")
+  "${PROJECT_SOURCE_DIR}/README.md")
 add_test(NAME man_page_lint COMMAND ${packages_test} man-page "${PROJECT_SOURCE_DIR}/doc/fivesum.1")
 set_tests_properties(packages_build PROPERTIES FIXTURES_SETUP packages)
 set_tests_properties(packages_files packages_lintian install_and_uninstall PROPERTIES FIXTURES_REQUIRED packages)
-set_tests_properties(packages_build packages_files packages_lintian install_and_uninstall PROPERTIES
-  ENVIRONMENT "CMAKE=${CMAKE_COMMAND};CPACK=${CMAKE_CPACK_COMMAND}")
 # Without lintian, mandoc or groff these say so and count as skipped.
 set_tests_properties(packages_lintian man_page_lint PROPERTIES SKIP_RETURN_CODE 77)
+
+add_test(NAME plain_configure COMMAND ${packages_test} plain-configure "${CMAKE_CURRENT_BINARY_DIR}/plain-configure"
+  "${PROJECT_SOURCE_DIR}" "${CMAKE_GENERATOR}" "${CMAKE_CXX_COMPILER}")
+add_test(NAME packager_flags_kept COMMAND ${packages_test} packager-flags "${CMAKE_CURRENT_BINARY_DIR}/packager-flags"
+  "${PROJECT_SOURCE_DIR}" "${CMAKE_GENERATOR}" "${CMAKE_CXX_COMPILER}")
+set_tests_properties(packages_build packages_files packages_lintian install_and_uninstall plain_configure
+  packager_flags_kept PROPERTIES ENVIRONMENT "${packages_environment}")

@@ -3,7 +3,10 @@
 #   packages_test.sh build WORK SOURCE GENERATOR CXX PACKAGER STATIC
 #   packages_test.sh files WORK STATIC
 #   packages_test.sh lintian WORK
-#   packages_test.sh install WORK STATIC README
+#   packages_test.sh install WORK README
+#   packages_test.sh plain-configure WORK SOURCE GENERATOR CXX
+#   packages_test.sh packager-flags WORK SOURCE GENERATOR CXX
+#   packages_test.sh zip WORK BUILD
 #   packages_test.sh man-page PAGE
 #   packages_test.sh reproducible WORK REPOSITORY
 #   packages_test.sh source-package WORK REPOSITORY
@@ -15,17 +18,19 @@ cmake=${CMAKE:-cmake} cpack=${CPACK:-cpack}
 mode=$1
 shift
 
-# Every file a package holds, below its prefix (/usr in the .deb); the
-# lintian override, for the static link, only when $1 is 1.
+# Every file an install holds, below its prefix (/usr in the .deb): $1 is
+# "deb" for the .deb, with Debian's own files and, for the static link ($2
+# is 1), the lintian override; "plain" for the tarball and `cmake --install`.
 expected_files() {
   {
-    printf '%s\n' \
-      bin/fivesum \
-      share/doc/fivesum/changelog.gz \
-      share/doc/fivesum/copyright \
-      share/man/man1/fivesum.1.gz
-    if [[ $1 == 1 ]]; then
-      echo share/lintian/overrides/fivesum
+    printf '%s\n' bin/fivesum share/man/man1/fivesum.1.gz
+    if [[ $1 == deb ]]; then
+      printf '%s\n' share/doc/fivesum/changelog.gz share/doc/fivesum/copyright
+      if [[ $2 == 1 ]]; then
+        echo share/lintian/overrides/fivesum
+      fi
+    else
+      echo share/doc/fivesum/LICENSE
     fi
   } | LC_ALL=C sort
 }
@@ -64,7 +69,7 @@ build_and_pack() {
     cd "$1"
     for preset in release windows; do
       "$cmake" --preset "$preset" -DBUILD_TESTING=OFF >/dev/null
-      "$cmake" --build --preset "$preset" -j 8 >/dev/null
+      "$cmake" --build --preset "$preset" >/dev/null
     done
     # The usual umask, 022: cpack takes the modes of the folders it makes,
     # and of the .deb's outer members, from it.
@@ -91,14 +96,14 @@ build)
   rm -rf "$work"
   "$cmake" -S "$source" -B "$work/build" -G "$generator" -DCMAKE_BUILD_TYPE=Release \
     -DBUILD_TESTING=OFF -DCMAKE_CXX_COMPILER="$cxx" -DFIVESUM_STATIC="$static" -DFIVESUM_PACKAGER=
-  "$cmake" --build "$work/build" -j 2
+  "$cmake" --build "$work/build"
   # Without a packager cpack still packs, for this machine only.
   (cd "$work/build" && "$cpack" -B "$work/unsigned")
   only_file "$work/unsigned" '*.deb' >/dev/null
   only_file "$work/unsigned" '*.tar.gz' >/dev/null
   echo "Packing again with the maintainer $packager"
   "$cmake" "$work/build" -DFIVESUM_PACKAGER="$packager"
-  "$cmake" --build "$work/build" -j 2
+  "$cmake" --build "$work/build"
   (cd "$work/build" && "$cpack" -B "$work/signed")
   ;;
 files)
@@ -110,11 +115,11 @@ files)
     (cd control && "$cmake" -E tar xf "$(only_file .. 'control.tar.*')") &&
     (cd data && "$cmake" -E tar xf "$(only_file .. 'data.tar.*')"))
   status=0
-  if ! diff -u --label expected --label "$(basename "$deb")" <(expected_files "$static") \
+  if ! diff -u --label expected --label "$(basename "$deb")" <(expected_files deb "$static") \
       <(cd "$work/deb/data/usr" && find . -type f | sed 's|^\./||' | LC_ALL=C sort); then
     status=1
   fi
-  if ! diff -u --label expected --label "$(basename "$tarball")" <(expected_files "$static") \
+  if ! diff -u --label expected --label "$(basename "$tarball")" <(expected_files plain) \
       <("$cmake" -E tar tf "$tarball" | grep -v '/$' | sed 's|^[^/]*/||' | LC_ALL=C sort); then
     status=1
   fi
@@ -128,6 +133,28 @@ files)
       <(linkage "$work/deb/data/usr/bin/fivesum"); then
     status=1
   fi
+  # Compilers' names are nothing the program needs (lintian's
+  # binary-has-unneeded-section).
+  if readelf -W -S "$work/deb/data/usr/bin/fivesum" | grep -q ' \.comment '; then
+    echo "usr/bin/fivesum in $(basename "$deb") has a .comment section" >&2
+    status=1
+  fi
+  # The static program names the C library's source package it holds code
+  # of, at the version installed here; the dynamic one depends on it.
+  control=$work/deb/control/control
+  if [[ $static == 1 ]] && ! command -v dpkg-query >/dev/null; then
+    echo "not checked: the .deb's Built-Using, which dpkg-query finds"
+  elif [[ $static == 1 ]]; then
+    glibc=$(dpkg-query -W -f='glibc (= ${source:Version})' libc6-dev)
+    if ! grep -qF "$glibc" <(sed -n 's/^Built-Using: //p' "$control"); then
+      echo "the static program's .deb does not declare Built-Using: $glibc" >&2
+      status=1
+    fi
+  elif grep -q '^Built-Using:' "$control" || ! grep -q '^Depends: .*libc6' "$control"; then
+    echo "the dynamic program's .deb must depend on libc6 and declare no Built-Using" >&2
+    status=1
+  fi
+  grep -E '^(Package|Version|Architecture|Section|Built-Using|Depends|Description):' "$control"
   # A checksum beside each package, that the package matches.
   for package in "$deb" "$tarball"; do
     if ! (cd "$(dirname "$package")" && sha256sum --check --quiet "$(basename "$package").sha256"); then
@@ -148,11 +175,11 @@ install)
   # The README's install and uninstall lines, below a prefix with spaces and
   # quotes: the install holds what the packages hold, and the uninstall
   # removes all of it.
-  work=$1 static=$2 readme=$3
+  work=$1 readme=$2
   prefix="$work/installed/a prefix, with spaces and 'quotes'"
   rm -rf "$work/installed"
   "$cmake" --install "$work/build" --strip --prefix "$prefix" >/dev/null
-  if ! diff -u --label expected --label "$prefix" <(expected_files "$static") \
+  if ! diff -u --label expected --label "$prefix" <(expected_files plain) \
       <(cd "$prefix" && find . -type f | sed 's|^\./||' | LC_ALL=C sort); then
     exit 1
   fi
@@ -168,6 +195,111 @@ install)
     printf 'left after the uninstall:\n%s\n' "$left" >&2
     exit 1
   fi
+  ;;
+plain-configure)
+  # A distribution's configure, with no preset and nothing asked for, builds
+  # the program alone, linked dynamically as a hardened PIE. Asked for the
+  # tests without GoogleTest, it says so in one line and goes on; a preset,
+  # which requires GoogleTest, stops.
+  work=$1 source=$2 generator=$3 cxx=$4
+  rm -rf "$work"
+  status=0
+  "$cmake" -S "$source" -B "$work/plain" -G "$generator" -DCMAKE_CXX_COMPILER="$cxx" >/dev/null
+  "$cmake" --build "$work/plain" >/dev/null
+  built=$(cd "$work/plain" && find . -path ./CMakeFiles -prune -o -type f -perm -u+x -print | sed 's|^\./||')
+  if [[ $built != fivesum ]]; then
+    printf 'a plain build made programs other than fivesum:\n%s\n' "$built" >&2
+    status=1
+  fi
+  if ! diff -u --label wanted --label "a plain build's fivesum" \
+      <(printf '%s\n' dynamic position-independent relro bind-now stack-protector) \
+      <(linkage "$work/plain/fivesum"); then
+    status=1
+  fi
+  output=$("$cmake" -S "$source" -B "$work/without-gtest" -G "$generator" -DCMAKE_CXX_COMPILER="$cxx" \
+    -DBUILD_TESTING=ON -DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON 2>&1) || {
+    echo "$output" >&2
+    echo "the tests without GoogleTest: the configure failed" >&2
+    status=1
+  }
+  said=$(grep -i googletest <<<"$output" || true)
+  echo "$said"
+  if [[ $(grep -c . <<<"$said") != 1 ]]; then
+    echo "the configure without GoogleTest must say so in one line" >&2
+    status=1
+  fi
+  if (cd "$source" && "$cmake" --preset test -B "$work/preset" -DCMAKE_CXX_COMPILER="$cxx" \
+      -DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON >/dev/null 2>&1); then
+    echo "the test preset configured without GoogleTest" >&2
+    status=1
+  fi
+  exit $status
+  ;;
+packager-flags)
+  # A packager's hardening flags stay as given, and only the kinds they lack
+  # are added. Each row: CXXFLAGS | LDFLAGS | the hardening flags wanted on
+  # the compile line | and on the link line.
+  work=$1 source=$2 generator=$3 cxx=$4
+  rm -rf "$work"
+  # Where the compiler fortifies by itself, nothing is added of that kind.
+  fortify=-D_FORTIFY_SOURCE=2
+  if "$cxx" -O2 -dM -E -x c++ /dev/null | grep -q _FORTIFY_SOURCE; then
+    fortify=
+  fi
+  rows=(
+    "| | -fstack-protector-strong $fortify | -Wl,-z,relro,-z,now"
+    "-D_FORTIFY_SOURCE=3 -fstack-protector-all | -Wl,-z,relro | -D_FORTIFY_SOURCE=3 -fstack-protector-all | -Wl,-z,relro"
+    "-U_FORTIFY_SOURCE -fno-stack-protector | -Wl,-z,norelro | -U_FORTIFY_SOURCE -fno-stack-protector | -Wl,-z,norelro"
+  )
+  words() { tr ' ' '\n' | grep . | LC_ALL=C sort | tr '\n' ' '; }
+  status=0 row=0
+  for line in "${rows[@]}"; do
+    IFS='|' read -r cxxflags ldflags compile_wanted link_wanted <<<"$line"
+    row=$((row + 1))
+    build="$work/$row"
+    CXXFLAGS=$cxxflags LDFLAGS=$ldflags "$cmake" -S "$source" -B "$build" -G "$generator" \
+      -DCMAKE_CXX_COMPILER="$cxx" -DCMAKE_BUILD_TYPE=Release >/dev/null
+    commands=$("$cmake" --build "$build" --verbose)
+    compile=$(grep -E -- ' -c [^ ]*src/main\.cpp' <<<"$commands")
+    link=$(grep -E -- ' -o fivesum( |$)' <<<"$commands")
+    compile_got=$(grep -oE -- '-[DU]_FORTIFY_SOURCE(=[0-9])?|-f(no-)?stack-protector[a-z-]*' <<<"$compile" | words)
+    link_got=$(grep -oE -- '-Wl,[^ ]*(relro|now|lazy)[^ ]*' <<<"$link" | words)
+    echo "CXXFLAGS=\"$cxxflags\" LDFLAGS=\"$ldflags\": compiled with $compile_got, linked with $link_got"
+    if [[ $compile_got != "$(words <<<"$compile_wanted")" || $link_got != "$(words <<<"$link_wanted")" ]]; then
+      echo "  wanted $(words <<<"$compile_wanted") and $(words <<<"$link_wanted")" >&2
+      status=1
+    fi
+  done
+  exit $status
+  ;;
+zip)
+  # The zip of the Windows build BUILD holds the program, the licence and a
+  # read-me in CR LF for Notepad, and the manual as a web page.
+  work=$1 build=$2
+  rm -rf "$work"
+  (cd "$build" && umask 022 && "$cpack" -B "$work" >/dev/null)
+  zip=$(only_file "$work" '*.zip')
+  mkdir "$work/unpacked"
+  (cd "$work/unpacked" && "$cmake" -E tar xf "$zip")
+  folder=$(only_file "$work/unpacked" '*/fivesum.exe')
+  folder=${folder%/fivesum.exe}
+  status=0
+  if ! diff -u --label expected --label "$(basename "$zip")" \
+      <(printf '%s\n' LICENSE.txt README.txt fivesum.exe fivesum.html) \
+      <(cd "$folder" && find . -type f | sed 's|^\./||' | LC_ALL=C sort); then
+    status=1
+  fi
+  for text in README.txt LICENSE.txt; do
+    if [[ ! -s $folder/$text ]] || grep -qv $'\r$' "$folder/$text"; then
+      echo "$text has a line that does not end in CR LF" >&2
+      status=1
+    fi
+  done
+  if ! grep -q '<title>FIVESUM(1)</title>' "$folder/fivesum.html"; then
+    echo "fivesum.html is not the manual" >&2
+    status=1
+  fi
+  exit $status
   ;;
 lintian)
   work=$1

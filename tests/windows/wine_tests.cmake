@@ -28,3 +28,6 @@ add_test(NAME version_resource
   COMMAND ${CMAKE_COMMAND} -DPROGRAM=$<TARGET_FILE:fivesum>
           "-DENTRIES=ProductName=${PROJECT_NAME}|FileVersion=${PROJECT_VERSION}|ProductVersion=${PROJECT_VERSION}|LegalCopyright=${FIVESUM_COPYRIGHT_LINE}|OriginalFilename=${PROJECT_NAME}.exe|FileDescription=${PROJECT_DESCRIPTION}"
           -P ${CMAKE_CURRENT_LIST_DIR}/version_resource.cmake)
+
+# What the zip of this build holds.
+include(${CMAKE_CURRENT_LIST_DIR}/../packages.cmake)
