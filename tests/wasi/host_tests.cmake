@@ -25,3 +25,10 @@ ExternalProject_Add(wasi_host_tests
   BUILD_ALWAYS ON
   DEPENDS fivesum)
 set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${host_tests_dir}/CTestTestfile.cmake)
+
+# A header WASI lacks is missing, not taken from this machine's C library.
+separate_arguments(module_flags UNIX_COMMAND "${CMAKE_CXX_FLAGS}")
+add_test(NAME wasi_lacks_what_wasi_lacks
+  COMMAND ${CMAKE_CXX_COMPILER} --target=${CMAKE_CXX_COMPILER_TARGET} ${module_flags} -fsyntax-only
+          ${CMAKE_CURRENT_LIST_DIR}/lacking_header.cpp)
+set_tests_properties(wasi_lacks_what_wasi_lacks PROPERTIES PASS_REGULAR_EXPRESSION "'termios.h' file not found")
