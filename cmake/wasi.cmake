@@ -8,6 +8,9 @@ list(APPEND CMAKE_MODULE_PATH ${CMAKE_CURRENT_LIST_DIR})
 
 set(CMAKE_CXX_COMPILER clang++-14)
 set(CMAKE_CXX_COMPILER_TARGET wasm32-wasi)
+# GoogleTest's project enables C too, though it compiles none.
+set(CMAKE_C_COMPILER clang-14)
+set(CMAKE_C_COMPILER_TARGET wasm32-wasi)
 # Archives of wasm objects need an index that only LLVM's archiver writes.
 set(CMAKE_AR llvm-ar-14)
 set(CMAKE_RANLIB llvm-ranlib-14)
@@ -18,6 +21,7 @@ set(CMAKE_RANLIB llvm-ranlib-14)
 # libc++abi here has no unwinder, so nothing may throw.
 set(wasi_headers /usr/include/wasm32-wasi)
 set(CMAKE_CXX_FLAGS_INIT "-nostdlibinc -isystem ${wasi_headers}/c++/v1 -idirafter ${wasi_headers} -fno-exceptions")
+set(CMAKE_C_FLAGS_INIT "-nostdlibinc -idirafter ${wasi_headers}")
 # The link line repeats the flags, whose headers mean nothing to the linker.
 set(CMAKE_EXE_LINKER_FLAGS_INIT -Wno-unused-command-line-argument)
 
