@@ -5,9 +5,10 @@
 
 #include "byte_stream.h"
 
-// Everything that differs between Windows and POSIX systems lives behind
-// these few functions: console-win32.cpp on Windows; elsewhere
-// standard_streams-posix.cpp and pause-posix.cpp, chosen by the build.
+// Everything that differs between Windows, POSIX systems and WASI lives
+// behind these few functions: console-win32.cpp on Windows; elsewhere
+// standard_streams-posix.cpp, with pause-wasi.cpp on WASI and pause-posix.cpp
+// on the others, chosen by the build.
 namespace fivesum::console {
 
 // Standard input as it arrives: a read returns what is there rather than

@@ -10,4 +10,9 @@ namespace fivesum::console {
 // descriptor is ready, unless the descriptor fails.
 void write_all(int descriptor, std::string_view text);
 
+// A reader that has gone away, or a file-size limit, must not end the
+// process before the pause: after this the write fails instead. Where the
+// platform has no signals (WASI) there is nothing to do.
+void stop_write_signals();
+
 }  // namespace fivesum::console

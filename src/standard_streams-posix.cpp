@@ -2,7 +2,6 @@
 #include "descriptor_io-posix.h"
 
 #include <cerrno>
-#include <csignal>
 
 #include <poll.h>
 #include <sys/stat.h>
@@ -80,10 +79,7 @@ void StandardInput::leave_unread(std::size_t count)
 
 void write_standard_output(std::string_view text)
 {
-    // A reader that has gone away, or a file-size limit, must not kill the
-    // process before the pause: the write fails instead.
-    std::signal(SIGPIPE, SIG_IGN);
-    std::signal(SIGXFSZ, SIG_IGN);
+    stop_write_signals();
     if (!output_is_input_file()) {
         write_all(STDOUT_FILENO, text);
         return;

@@ -62,12 +62,12 @@ only_file() {
   echo "${found[0]}"
 }
 
-# Builds the release and Windows programs of the source tree $1 and packs
-# them, and the source too where $1 is a git clone.
+# Builds the release, Windows and WASI programs of the source tree $1 and
+# packs the first two, and the source too where $1 is a git clone.
 build_and_pack() {
   (
     cd "$1"
-    for preset in release windows; do
+    for preset in release windows wasi; do
       "$cmake" --preset "$preset" -DBUILD_TESTING=OFF >/dev/null
       "$cmake" --build --preset "$preset" >/dev/null
     done
@@ -339,7 +339,7 @@ reproducible)
   build_and_pack "$unpacked"
   status=0
   for artefact in $(cd "$first/build" && ls release/fivesum release/*.deb* release/*.tar.gz* \
-      windows/fivesum.exe windows/*.zip* source/*.tar.gz*); do
+      windows/fivesum.exe windows/*.zip* wasi/fivesum.wasm source/*.tar.gz*); do
     for other in "$second" "$unpacked"; do
       if [[ $other == "$unpacked" && $artefact == source/* ]]; then
         continue

@@ -1,0 +1,2 @@
+// WASI has no terminal settings: this must not compile for it.
+#include <termios.h>
