@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "byte_stream.h"
+#include "c_library_numbers.h"
 #include "decimal_spellings.h"
 #include "number_writer.h"
 #include "progress_bar.h"
@@ -82,39 +83,17 @@ struct Tally {
 
 // --- The writer: every value that is not a NaN, both exponent widths. ---
 
-// glibc writes at least two exponent digits; the program's default is three.
-std::string_view widen_exponent(const char* text, std::size_t length, char* out)
-{
-    const void* e = std::memchr(text, 'e', length);
-    if (e == nullptr) {
-        return {text, length};
-    }
-    const auto digits_start = static_cast<std::size_t>(static_cast<const char*>(e) - text) + 2;  // past "e+"
-    std::size_t size = 0;
-    std::memcpy(out, text, digits_start);
-    size = digits_start;
-    for (std::size_t digits = length - digits_start; digits < 3; ++digits) {
-        out[size++] = '0';
-    }
-    std::memcpy(out + size, text + digits_start, length - digits_start);
-    return {out, size + length - digits_start};
-}
-
 Tally check_writer(std::uint32_t bits, std::uint64_t index, MismatchLog& log)
 {
     const float value = std::bit_cast<float>(bits);
     if (std::isnan(value)) {
         return {};
     }
-    char two_digit[32];
-    const auto length =
-        static_cast<std::size_t>(std::snprintf(two_digit, sizeof two_digit, "%.6g", static_cast<double>(value)));
-    char widened[32];
-    const std::string_view three_digit = widen_exponent(two_digit, length, widened);
+    testkit::PrintedNumber printed(value);
     bool mismatched = false;
     for (const int exponent_digits : {2, 3}) {
         const NumberText written = write_number(value, exponent_digits);
-        const std::string_view expected = exponent_digits == 2 ? std::string_view(two_digit, length) : three_digit;
+        const std::string_view expected = printed.with_exponent_digits(exponent_digits);
         if (written.view() != expected) {
             mismatched = true;
             log.record({index,
@@ -139,13 +118,14 @@ std::string describe(const Reading& reading)
     return describe_float(reading.bits) + (reading.open ? ", input open" : ", input closed");
 }
 
+// `text` is a spelling, a space and a 1: the 1 is read next only where the
+// spelling left the input open.
 Reading read_with_program(const char* text, std::size_t length)
 {
     ByteStream stream(std::span(reinterpret_cast<const unsigned char*>(text), length));
     ReadingInput input(stream);
-    float reading = std::numeric_limits<float>::quiet_NaN();
-    input.read_into(reading);
-    return {std::bit_cast<std::uint32_t>(reading), input.is_open()};
+    const Readings readings = read_readings(input);
+    return {std::bit_cast<std::uint32_t>(readings[0]), readings[1] == 1};
 }
 
 // What the program must make of `text`: strtof's value, except that where
@@ -163,8 +143,8 @@ Reading expected_reading(const char* text, std::size_t length, bool& whole)
 }
 
 // One text buffer per thread, reused for every spelling: a byte in front for
-// the minus sign, and the spelling followed by a space so that the reading
-// ends on a separator and leaves the input open.
+// the minus sign, and the spelling followed by " 1", so that the reading ends
+// on a separator and the 1 shows whether it left the input open.
 class ReaderCheck {
 public:
     explicit ReaderCheck(MismatchLog& log) : log_(log) {}
@@ -235,18 +215,19 @@ private:
     {
         char* const text = spelling();
         text[length] = ' ';
-        text[length + 1] = '\0';
+        text[length + 1] = '1';
+        text[length + 2] = '\0';
         buffer_[0] = '-';
         for (const bool negative : {false, true}) {
             const char* const input = negative ? buffer_.data() : text;
             const std::size_t input_length = length + (negative ? 1 : 0);
             bool whole = false;
             const Reading expected = expected_reading(input, input_length, whole);
-            const Reading got = read_with_program(input, input_length + 1);
+            const Reading got = read_with_program(input, input_length + 2);
             if (!whole || got != expected) {
                 mismatched_[negative ? 1 : 0] = true;
                 std::string quoted(1, '"');
-                quoted.append(input, input_length).append(" \"");
+                quoted.append(input, input_length).append(" 1\"");
                 log_.record({index_, std::move(quoted),
                              whole ? describe(expected) : "(strtof did not take the whole spelling)", describe(got)});
             }
@@ -256,7 +237,7 @@ private:
     MismatchLog& log_;
     std::uint64_t index_ = 0;
     std::array<bool, 2> mismatched_{};
-    std::array<char, capacity + 2> buffer_{};
+    std::array<char, capacity + 4> buffer_{};
     std::array<char, 64> shortest_{};
     std::array<char, 256> midpoint_{};
     MidpointDigits midpoints_;

@@ -13,10 +13,10 @@
 #include <string_view>
 #include <vector>
 
-#include "byte_stream.h"
+#include "byte_sources.h"
 #include "number_writer.h"
 #include "process_runner.h"
-#include "reading_input.h"
+#include "program_readings.h"
 #include "summary.h"
 
 namespace fivesum::testing {
@@ -53,13 +53,7 @@ void expect_one_line_and_a_clean_exit(const Ended& ended, const std::string& wha
 // The line the program's parts make of the same bytes, read from memory.
 std::string line_from_memory(std::string_view input)
 {
-    ByteStream stream(std::span(reinterpret_cast<const unsigned char*>(input.data()), input.size()));
-    ReadingInput reading_input(stream);
-    Readings readings{};
-    for (float& reading : readings) {
-        reading_input.read_into(reading);
-    }
-    const Summary summary = summarise(readings);
+    const Summary summary = summarise(testkit::read_with_program(testkit::bytes_of(input)).readings);
     const NumberText mean = write_number(summary.mean, 3);
     const NumberText half_width = write_number(summary.half_width, 3);
     return std::string(mean.view()) + "+,-" + std::string(half_width.view()) + "\n";
