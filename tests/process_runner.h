@@ -43,6 +43,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -79,23 +80,6 @@ inline std::vector<std::string> program_launcher()
     return {};
 #endif
 }
-
-// strace, with which a test fails the program's calls on purpose: where it
-// is installed and would trace the program itself, not an emulator that runs
-// it; empty elsewhere.
-inline std::string strace_for_the_program()
-{
-    for (const char* path : {"/usr/bin/strace", "/bin/strace"}) {
-        if (access(path, X_OK) == 0 && program_launcher().empty()) {
-            return path;
-        }
-    }
-    return "";
-}
-
-// The environment of a traced program: LeakSanitizer, in the sanitizers'
-// build, cannot work under a tracer.
-inline const std::vector<std::string> traced_environment = {"PATH=/usr/bin:/bin", "ASAN_OPTIONS=detect_leaks=0"};
 
 struct Launch {
     std::vector<std::string> command{};                             // the program and its arguments
@@ -184,16 +168,16 @@ public:
     explicit Process(const Launch& launch)
     {
         using process_runner_detail::Descriptor;
-        if (uses_terminal(launch) && !open_terminal()) {
-            return;
+        if (uses_terminal(launch)) {
+            open_terminal();
         }
         Descriptor input;
         Descriptor output;
         Descriptor error_output;
-        if (open_source(launch, input) && open_sink(launch.output, launch.output_file, output, output_)
-            && open_sink(launch.error_output, launch.output_file, error_output, error_output_)) {
-            start(launch, {input.get(), output.get(), error_output.get()});
-        }
+        open_source(launch, input);
+        open_sink(launch.output, launch.output_file, output, output_);
+        open_sink(launch.error_output, launch.output_file, error_output, error_output_);
+        start(launch, {input.get(), output.get(), error_output.get()});
     }
 
     Process(const Process&) = delete;
@@ -333,6 +317,10 @@ public:
     const termios& terminal_settings_at_start() const { return terminal_settings_at_start_; }
 
 private:
+    // A process that cannot be started ends the test that wanted it, rather
+    // than leaving it to go on with no process.
+    [[noreturn]] static void cannot_start(const std::string& why) { throw std::runtime_error(why); }
+
     static int dup_cloexec(int fd) { return fd < 0 ? -1 : fcntl(fd, F_DUPFD_CLOEXEC, 0); }
 
     static bool uses_terminal(const Launch& launch)
@@ -357,24 +345,22 @@ private:
         return true;
     }
 
-    bool open_terminal()
+    void open_terminal()
     {
         int master = -1;
         int slave = -1;
         if (openpty(&master, &slave, nullptr, nullptr, nullptr) != 0) {
-            ADD_FAILURE() << "no pseudo-terminal: " << std::strerror(errno);
-            return false;
+            cannot_start(std::string("no pseudo-terminal: ") + std::strerror(errno));
         }
         terminal_master_.reset(master);
         terminal_.reset(slave);
         fcntl(master, F_SETFD, FD_CLOEXEC);
         fcntl(slave, F_SETFD, FD_CLOEXEC);
         tcgetattr(slave, &terminal_settings_at_start_);
-        return true;
     }
 
     // `input` is what the program gets as its standard input.
-    bool open_source(const Launch& launch, process_runner_detail::Descriptor& input)
+    void open_source(const Launch& launch, process_runner_detail::Descriptor& input)
     {
         switch (launch.input) {
         case Input::file:
@@ -382,20 +368,18 @@ private:
             if (input.get() < 0
                 || pwrite(input.get(), launch.input_bytes.data(), launch.input_bytes.size(), 0)
                     != static_cast<ssize_t>(launch.input_bytes.size())) {
-                ADD_FAILURE() << "cannot write the input file";
-                return false;
+                cannot_start("cannot write the input file");
             }
-            return true;
+            return;
         case Input::pipe: {
             int ends[2];
             if (pipe2(ends, O_CLOEXEC) != 0) {
-                ADD_FAILURE() << "no pipe: " << std::strerror(errno);
-                return false;
+                cannot_start(std::string("no pipe: ") + std::strerror(errno));
             }
             input.reset(ends[0]);
             input_.reset(ends[1]);
             fcntl(ends[1], F_SETPIPE_SZ, 1 << 20);  // fewer, larger transfers; the default also works
-            return true;
+            return;
         }
         case Input::terminal:
         case Input::terminal_not_controlling:
@@ -407,17 +391,15 @@ private:
             break;
         }
         case Input::closed:
-            return true;
+            return;
         case Input::directory:
             input.reset(open("/", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
             break;
         }
         if (input.get() < 0) {
-            ADD_FAILURE() << "cannot open input kind " << static_cast<int>(launch.input) << ": "
-                          << std::strerror(errno);
-            return false;
+            cannot_start("cannot open input kind " + std::to_string(static_cast<int>(launch.input)) + ": "
+                         + std::strerror(errno));
         }
-        return true;
     }
 
     // Forks and runs the command with `streams` as its standard input, output and error.
@@ -431,8 +413,7 @@ private:
         const std::vector<char*> variables = pointers_to(environment);
         int exec_failure[2];  // carries errno from a failed exec; closes at a good one
         if (command.empty() || pipe2(exec_failure, O_CLOEXEC) != 0) {
-            ADD_FAILURE() << "nothing to run, or no pipe";
-            return;
+            cannot_start("nothing to run, or no pipe");
         }
         pid_ = fork();
         const int fork_error = errno;
@@ -446,9 +427,11 @@ private:
         }
         close(exec_failure[0]);
         if (pid_ < 0) {
-            ADD_FAILURE() << "cannot fork: " << std::strerror(fork_error);
-        } else if (told > 0) {
-            ADD_FAILURE() << "cannot start " << command[0] << ": " << std::strerror(error);
+            cannot_start(std::string("cannot fork: ") + std::strerror(fork_error));
+        }
+        if (told > 0) {
+            waitpid(pid_, nullptr, 0);  // no destructor will reap it
+            cannot_start("cannot start " + command[0] + ": " + std::strerror(error));
         }
     }
 
@@ -485,7 +468,7 @@ private:
     }
 
     // `child` is what the program gets; `kept` what the test reads back, for a captured stream.
-    bool open_sink(Output kind, int given, process_runner_detail::Descriptor& child,
+    void open_sink(Output kind, int given, process_runner_detail::Descriptor& child,
                    process_runner_detail::Descriptor& kept)
     {
         switch (kind) {
@@ -494,7 +477,7 @@ private:
             child.reset(dup_cloexec(kept.get()));
             break;
         case Output::closed:
-            return true;
+            return;
         case Output::full_device:
             child.reset(open("/dev/full", O_WRONLY | O_CLOEXEC));
             break;
@@ -514,10 +497,9 @@ private:
             break;
         }
         if (child.get() < 0) {
-            ADD_FAILURE() << "cannot open output kind " << static_cast<int>(kind) << ": " << std::strerror(errno);
-            return false;
+            cannot_start("cannot open output kind " + std::to_string(static_cast<int>(kind)) + ": "
+                         + std::strerror(errno));
         }
-        return true;
     }
 
     pid_t pid_ = -1;
@@ -537,6 +519,30 @@ inline Ended run(const Launch& launch)
     Process process(launch);
     process.close_input();
     return process.wait();
+}
+
+// The environment of a traced program: LeakSanitizer, in the sanitizers'
+// build, cannot work under a tracer.
+inline const std::vector<std::string> traced_environment = {"PATH=/usr/bin:/bin", "ASAN_OPTIONS=detect_leaks=0"};
+
+// strace, with which a test fails the program's calls on purpose: where it
+// is installed, would trace the program itself, not an emulator that runs
+// it, and may trace at all (a sandbox may refuse ptrace); empty elsewhere.
+// Whether tracing works is tried once, on a program that does nothing.
+inline std::string strace_for_the_program()
+{
+    static const std::string strace = [] {
+        for (const char* path : {"/usr/bin/strace", "/bin/strace"}) {
+            if (access(path, X_OK) == 0 && program_launcher().empty()) {
+                const Ended tried = run({.command = {path, "-qq", "-o", "/dev/null", "--", "true"},
+                                         .launcher = {},
+                                         .environment = traced_environment});
+                return tried.exited_with_zero() ? std::string(path) : std::string();
+            }
+        }
+        return std::string();
+    }();
+    return strace;
 }
 
 }  // namespace fivesum::testing
