@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -329,6 +330,8 @@ Tally run(const ValueSweep& sweep, unsigned threads, CheckChunk check_chunk)
     std::atomic<std::uint64_t> done{0};
     std::atomic<std::uint64_t> checked{0};
     std::atomic<std::uint64_t> mismatched{0};
+    std::mutex finishing;
+    std::condition_variable finished;
     std::vector<std::thread> workers;
     for (unsigned t = 0; t < threads; ++t) {
         workers.emplace_back([&] {
@@ -347,16 +350,21 @@ Tally run(const ValueSweep& sweep, unsigned threads, CheckChunk check_chunk)
                 }
                 checked += tally.checked;
                 mismatched += tally.mismatched;
-                done += end - begin;
+                if ((done += end - begin) == sweep.count()) {
+                    const std::lock_guard lock(finishing);
+                    finished.notify_one();
+                }
             }
         });
     }
 
+    // Redrawn ten times a second, and left as soon as the last chunk is done.
     const ProgressBar progress(sweep.count(), isatty(STDERR_FILENO) != 0);
-    while (done.load() < sweep.count()) {
+    std::unique_lock lock(finishing);
+    while (!finished.wait_for(lock, std::chrono::milliseconds(100), [&] { return done.load() == sweep.count(); })) {
         progress.show(done.load());
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
+    lock.unlock();
     for (std::thread& worker : workers) {
         worker.join();
     }

@@ -8,7 +8,6 @@
 #include <array>
 #include <bit>
 #include <cmath>
-#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -416,8 +415,8 @@ TEST(HostileInput, WhiteSpaceThatKeepsComingIsWaitedThrough)
         }
         return bytes;
     }();
-    // Each flow lasts a while and is far more than a pipe holds, so the program has read most of it.
-    constexpr auto flow_time = std::chrono::milliseconds(300);
+    // Each flow is far more than a pipe holds: when the last write of it
+    // returns, the program has read all of it but a pipe's worth.
     constexpr std::size_t flow_bytes = 128 << 20;
 
     for (const Row& row : rows) {
@@ -427,9 +426,7 @@ TEST(HostileInput, WhiteSpaceThatKeepsComingIsWaitedThrough)
         long late_kib = 0;
         std::size_t flowed = 0;
         const auto flow = [&] {
-            const auto until = std::chrono::steady_clock::now() + flow_time;
-            for (std::size_t this_flow = 0; this_flow < flow_bytes || std::chrono::steady_clock::now() < until;
-                 this_flow += white_space.size()) {
+            for (std::size_t this_flow = 0; this_flow < flow_bytes; this_flow += white_space.size()) {
                 ASSERT_TRUE(piped.feed(white_space)) << row.equivalent << ": the program stopped reading";
                 flowed += white_space.size();
                 if (early_kib == 0 && flowed >= flow_bytes / 2) {
