@@ -2,7 +2,9 @@
 
 // Runs the program as a child process with chosen standard streams, for the
 // tests that must see what a user sees: the bytes out, the bytes on standard
-// error, how the process ended and how much memory it took.
+// error, how the process ended and how much memory it took. A process that
+// cannot be started (no pipe, no terminal, an exec that fails) throws
+// std::runtime_error, which ends the test that wanted it.
 //
 // A file for standard input, the output captured:
 //     const Ended ended = run({.command = {program}, .input_bytes = "1 2 3 4 5"});
