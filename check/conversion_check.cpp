@@ -6,8 +6,10 @@
 #include <array>
 #include <atomic>
 #include <bit>
+#include <cerrno>
 #include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -25,6 +27,7 @@
 #include <vector>
 
 #include "byte_stream.h"
+#include "c_library_numbers.h"
 #include "decimal_spellings.h"
 #include "number_writer.h"
 #include "progress_bar.h"
@@ -82,39 +85,25 @@ struct Tally {
 
 // --- The writer: every value that is not a NaN, both exponent widths. ---
 
-// glibc writes at least two exponent digits; the program's default is three.
-std::string_view widen_exponent(const char* text, std::size_t length, char* out)
+// A place in a sweep of magnitudes, each with both signs, next to each other.
+std::uint32_t signed_bits(std::uint64_t position)
 {
-    const void* e = std::memchr(text, 'e', length);
-    if (e == nullptr) {
-        return {text, length};
-    }
-    const auto digits_start = static_cast<std::size_t>(static_cast<const char*>(e) - text) + 2;  // past "e+"
-    std::size_t size = 0;
-    std::memcpy(out, text, digits_start);
-    size = digits_start;
-    for (std::size_t digits = length - digits_start; digits < 3; ++digits) {
-        out[size++] = '0';
-    }
-    std::memcpy(out + size, text + digits_start, length - digits_start);
-    return {out, size + length - digits_start};
+    return static_cast<std::uint32_t>(position / 2) | (position % 2 == 1 ? 0x8000'0000U : 0U);
 }
 
-Tally check_writer(std::uint32_t bits, std::uint64_t index, MismatchLog& log)
+// Every magnitude up to the infinity's, and the infinity's; the reader's stop below it.
+constexpr std::uint64_t written_magnitudes = 0x7F80'0001;
+constexpr std::uint64_t read_magnitudes = 0x7F80'0000;
+
+Tally check_writer(std::uint64_t position, std::uint64_t index, MismatchLog& log)
 {
+    const std::uint32_t bits = signed_bits(position);
     const float value = std::bit_cast<float>(bits);
-    if (std::isnan(value)) {
-        return {};
-    }
-    char two_digit[32];
-    const auto length =
-        static_cast<std::size_t>(std::snprintf(two_digit, sizeof two_digit, "%.6g", static_cast<double>(value)));
-    char widened[32];
-    const std::string_view three_digit = widen_exponent(two_digit, length, widened);
+    testkit::PrintedNumber printed(value);
     bool mismatched = false;
     for (const int exponent_digits : {2, 3}) {
         const NumberText written = write_number(value, exponent_digits);
-        const std::string_view expected = exponent_digits == 2 ? std::string_view(two_digit, length) : three_digit;
+        const std::string_view expected = printed.with_exponent_digits(exponent_digits);
         if (written.view() != expected) {
             mismatched = true;
             log.record({index,
@@ -125,7 +114,7 @@ Tally check_writer(std::uint32_t bits, std::uint64_t index, MismatchLog& log)
     return {1, mismatched ? 1U : 0U};
 }
 
-// --- The reader: every finite magnitude, each with both signs. ---
+// --- The reader: every finite value. ---
 
 struct Reading {
     std::uint32_t bits;
@@ -139,13 +128,14 @@ std::string describe(const Reading& reading)
     return describe_float(reading.bits) + (reading.open ? ", input open" : ", input closed");
 }
 
+// `text` is a spelling, a space and a 1: the 1 is read next only where the
+// spelling left the input open.
 Reading read_with_program(const char* text, std::size_t length)
 {
     ByteStream stream(std::span(reinterpret_cast<const unsigned char*>(text), length));
     ReadingInput input(stream);
-    float reading = std::numeric_limits<float>::quiet_NaN();
-    input.read_into(reading);
-    return {std::bit_cast<std::uint32_t>(reading), input.is_open()};
+    const Readings readings = read_readings(input);
+    return {std::bit_cast<std::uint32_t>(readings[0]), readings[1] == 1};
 }
 
 // What the program must make of `text`: strtof's value, except that where
@@ -163,37 +153,41 @@ Reading expected_reading(const char* text, std::size_t length, bool& whole)
 }
 
 // One text buffer per thread, reused for every spelling: a byte in front for
-// the minus sign, and the spelling followed by a space so that the reading
-// ends on a separator and leaves the input open.
+// the minus sign, and the spelling followed by " 1", so that the reading ends
+// on a separator and the 1 shows whether it left the input open.
 class ReaderCheck {
 public:
     explicit ReaderCheck(MismatchLog& log) : log_(log) {}
 
-    Tally check(std::uint32_t magnitude_bits, std::uint64_t index)
+    // One finite value: a magnitude and a sign, the two signs of a
+    // magnitude next to each other in the sweep, so that they share its
+    // spellings.
+    Tally check(std::uint64_t position, std::uint64_t index)
     {
-        const float magnitude = std::bit_cast<float>(magnitude_bits);
-        if (!std::isfinite(magnitude)) {
-            return {};
-        }
+        const auto magnitude_bits = static_cast<std::uint32_t>(position / 2);
+        const bool negative = position % 2 == 1;
         index_ = index;
-        mismatched_ = {};
+        mismatched_ = false;
+        if (magnitude_bits != spelled_bits_) {
+            spelled_bits_ = magnitude_bits;
+            shortest_length_ = write_shortest(shortest_.data(), shortest_.size(), std::bit_cast<float>(magnitude_bits));
+            midpoint_length_ = midpoint_above(magnitude_bits);
+        }
 
         // The shortest spelling, then the same followed by zeros, and by zeros and a 1.
-        const std::size_t shortest = write_shortest(spelling(), capacity, magnitude);
-        std::memcpy(shortest_.data(), spelling(), shortest + 1);
-        compare(shortest);
-        compare(write_padded(spelling(), shortest_.data(), shortest, padding_zeros, false));
-        compare(write_padded(spelling(), shortest_.data(), shortest, padding_zeros, true));
+        std::memcpy(spelling(), shortest_.data(), shortest_length_ + 1);
+        compare(shortest_length_, negative);
+        compare(write_padded(spelling(), shortest_.data(), shortest_length_, padding_zeros, false), negative);
+        compare(write_padded(spelling(), shortest_.data(), shortest_length_, padding_zeros, true), negative);
 
         // The midpoint to the next magnitude up, exactly and just either
         // side; the one below is the previous magnitude's.
-        const std::size_t midpoint = midpoint_above(magnitude_bits);
-        std::memcpy(spelling(), midpoint_.data(), midpoint + 1);
-        compare(midpoint);
-        compare(write_nudged(spelling(), midpoint_.data(), midpoint, true));
-        compare(write_nudged(spelling(), midpoint_.data(), midpoint, false));
+        std::memcpy(spelling(), midpoint_.data(), midpoint_length_ + 1);
+        compare(midpoint_length_, negative);
+        compare(write_nudged(spelling(), midpoint_.data(), midpoint_length_, true), negative);
+        compare(write_nudged(spelling(), midpoint_.data(), midpoint_length_, false), negative);
 
-        return {2, static_cast<std::uint64_t>(mismatched_[0]) + mismatched_[1]};
+        return {1, mismatched_ ? 1U : 0U};
     }
 
 private:
@@ -221,7 +215,7 @@ private:
             std::array<char, 256> printed{};
             write_midpoint_above(printed.data(), printed.size(), magnitude);
             if (std::string_view(printed.data()) != std::string_view(midpoint_.data(), length)) {
-                mismatched_[0] = true;
+                mismatched_ = true;
                 log_.record({index_, "the midpoint above " + describe_float(magnitude_bits) + " (the check's own sums)",
                              printed.data(), midpoint_.data()});
             }
@@ -229,36 +223,38 @@ private:
         return length;
     }
 
-    // Reads the spelling now in the buffer with either sign, and compares
-    // with strtof on the same bytes.
-    void compare(std::size_t length)
+    // Reads the spelling now in the buffer with the sign, and compares with
+    // strtof on the same bytes.
+    void compare(std::size_t length, bool negative)
     {
         char* const text = spelling();
         text[length] = ' ';
-        text[length + 1] = '\0';
+        text[length + 1] = '1';
+        text[length + 2] = '\0';
         buffer_[0] = '-';
-        for (const bool negative : {false, true}) {
-            const char* const input = negative ? buffer_.data() : text;
-            const std::size_t input_length = length + (negative ? 1 : 0);
-            bool whole = false;
-            const Reading expected = expected_reading(input, input_length, whole);
-            const Reading got = read_with_program(input, input_length + 1);
-            if (!whole || got != expected) {
-                mismatched_[negative ? 1 : 0] = true;
-                std::string quoted(1, '"');
-                quoted.append(input, input_length).append(" \"");
-                log_.record({index_, std::move(quoted),
-                             whole ? describe(expected) : "(strtof did not take the whole spelling)", describe(got)});
-            }
+        const char* const input = negative ? buffer_.data() : text;
+        const std::size_t input_length = length + (negative ? 1 : 0);
+        bool whole = false;
+        const Reading expected = expected_reading(input, input_length, whole);
+        const Reading got = read_with_program(input, input_length + 2);
+        if (!whole || got != expected) {
+            mismatched_ = true;
+            std::string quoted(1, '"');
+            quoted.append(input, input_length).append(" 1\"");
+            log_.record({index_, std::move(quoted),
+                         whole ? describe(expected) : "(strtof did not take the whole spelling)", describe(got)});
         }
     }
 
     MismatchLog& log_;
     std::uint64_t index_ = 0;
-    std::array<bool, 2> mismatched_{};
-    std::array<char, capacity + 2> buffer_{};
+    bool mismatched_ = false;
+    std::array<char, capacity + 4> buffer_{};
+    std::uint32_t spelled_bits_ = 0xFFFF'FFFF;  // the magnitude whose spellings are kept: none yet
     std::array<char, 64> shortest_{};
+    std::size_t shortest_length_ = 0;
     std::array<char, 256> midpoint_{};
+    std::size_t midpoint_length_ = 0;
     MidpointDigits midpoints_;
     std::optional<std::uint32_t> previous_bits_;
 };
@@ -273,11 +269,17 @@ struct Options {
     unsigned threads = 0;
 };
 
+// Digits only, for a count above zero that fits: strtoull alone would take
+// "-5" as 2^64 - 5.
 bool parse_count(const char* text, std::uint64_t& count)
 {
+    if (*text < '0' || *text > '9') {
+        return false;
+    }
     char* end = nullptr;
+    errno = 0;
     count = std::strtoull(text, &end, 10);
-    return end != text && *end == '\0' && count > 0;
+    return *end == '\0' && errno == 0 && count > 0;
 }
 
 enum class Parsed { run, help, wrong };
@@ -328,6 +330,8 @@ Tally run(const ValueSweep& sweep, unsigned threads, CheckChunk check_chunk)
     std::atomic<std::uint64_t> done{0};
     std::atomic<std::uint64_t> checked{0};
     std::atomic<std::uint64_t> mismatched{0};
+    std::mutex finishing;
+    std::condition_variable finished;
     std::vector<std::thread> workers;
     for (unsigned t = 0; t < threads; ++t) {
         workers.emplace_back([&] {
@@ -340,22 +344,27 @@ Tally run(const ValueSweep& sweep, unsigned threads, CheckChunk check_chunk)
                 const std::uint64_t end = std::min(begin + chunk, sweep.count());
                 Tally tally;
                 for (std::uint64_t index = begin; index < end; ++index) {
-                    const Tally one = check_one(sweep.bits(index), index);
+                    const Tally one = check_one(sweep.position(index), index);
                     tally.checked += one.checked;
                     tally.mismatched += one.mismatched;
                 }
                 checked += tally.checked;
                 mismatched += tally.mismatched;
-                done += end - begin;
+                if ((done += end - begin) == sweep.count()) {
+                    const std::lock_guard lock(finishing);
+                    finished.notify_one();
+                }
             }
         });
     }
 
+    // Redrawn ten times a second, and left as soon as the last chunk is done.
     const ProgressBar progress(sweep.count(), isatty(STDERR_FILENO) != 0);
-    while (done.load() < sweep.count()) {
+    std::unique_lock lock(finishing);
+    while (!finished.wait_for(lock, std::chrono::milliseconds(100), [&] { return done.load() == sweep.count(); })) {
         progress.show(done.load());
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
+    lock.unlock();
     for (std::thread& worker : workers) {
         worker.join();
     }
@@ -374,8 +383,13 @@ int main(int argc, char** argv)
     const Parsed parsed = parse(argc, argv, options);
     if (parsed != Parsed::run) {
         std::fprintf(parsed == Parsed::help ? stdout : stderr,
-                     "usage: conversion-check --writer|--reader [--all | --sample N] [--threads N]\n"
+                     "usage: conversion-check --writer|--reader --all|--sample N [--threads N]\n"
                      "       conversion-check --help\n"
+                     "  --writer      writes every value but the NaNs (4278190082)\n"
+                     "  --reader      reads every finite value (4278190080) in six spellings\n"
+                     "  --all         checks all of them\n"
+                     "  --sample N    checks N of them (all, if N is more), in short runs spread over\n"
+                     "                every exponent and both signs\n"
                      "  --threads N   threads to check on; by default one for each processor the process may use\n");
         return parsed == Parsed::help ? 0 : 2;
     }
@@ -384,17 +398,17 @@ int main(int argc, char** argv)
     MismatchLog log;
     Tally tally;
     if (options.writer) {
-        // Every bit pattern, sign included.
-        const ValueSweep sweep = options.all ? ValueSweep::all(32) : ValueSweep::sample(32, options.sample);
+        const ValueSweep sweep = options.all ? ValueSweep::all(2 * written_magnitudes)
+                                             : ValueSweep::sample(2 * written_magnitudes, options.sample);
         tally = run(sweep, threads, [&] {
-            return [&](std::uint32_t bits, std::uint64_t index) { return check_writer(bits, index, log); };
+            return [&](std::uint64_t position, std::uint64_t index) { return check_writer(position, index, log); };
         });
     } else {
-        // Every finite magnitude, and its negative.
-        const ValueSweep sweep = options.all ? ValueSweep::all(31) : ValueSweep::sample(31, options.sample);
+        const ValueSweep sweep = options.all ? ValueSweep::all(2 * read_magnitudes)
+                                             : ValueSweep::sample(2 * read_magnitudes, options.sample);
         tally = run(sweep, threads, [&] {
-            return [checker = std::make_shared<ReaderCheck>(log)](std::uint32_t bits, std::uint64_t index) {
-                return checker->check(bits, index);
+            return [checker = std::make_shared<ReaderCheck>(log)](std::uint64_t position, std::uint64_t index) {
+                return checker->check(position, index);
             };
         });
     }
@@ -403,7 +417,7 @@ int main(int argc, char** argv)
         std::printf("mismatch: input %s\n  expected %s\n  got      %s\n", mismatch.input.c_str(),
                     mismatch.expected.c_str(), mismatch.got.c_str());
     }
-    std::printf("%llu checked, %llu mismatched\n", static_cast<unsigned long long>(tally.checked),
+    std::printf("%llu values checked, %llu mismatched\n", static_cast<unsigned long long>(tally.checked),
                 static_cast<unsigned long long>(tally.mismatched));
     return tally.mismatched == 0 ? 0 : 1;
 }

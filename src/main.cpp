@@ -12,11 +12,7 @@ int main()
     static std::array<unsigned char, fivesum::input_block_bytes> block;  // too big for a small stack
     fivesum::ByteStream stream(standard_input, block);
     fivesum::ReadingInput input(stream);
-
-    fivesum::Readings readings{};
-    for (float& reading : readings) {
-        input.read_into(reading);
-    }
+    const fivesum::Readings readings = fivesum::read_readings(input);
     // The byte after the last one used stays for whoever reads next.
     standard_input.leave_unread(stream.read_ahead());
     const fivesum::Summary summary = fivesum::summarise(readings);

@@ -149,4 +149,14 @@ void ReadingInput::read_into(float& reading)
     }
 }
 
+Readings read_readings(ReadingInput& input)
+{
+    // Readings that store nothing stay at positive zero.
+    Readings readings{};
+    for (float& reading : readings) {
+        input.read_into(reading);
+    }
+    return readings;
+}
+
 }  // namespace fivesum

@@ -3,6 +3,7 @@
 #include <cstddef>
 
 #include "byte_stream.h"
+#include "summary.h"
 
 namespace fivesum {
 
@@ -28,5 +29,8 @@ private:
     ByteStream& stream_;
     bool open_ = true;
 };
+
+// The five readings the program summarises, taken in order from `input`.
+Readings read_readings(ReadingInput& input);
 
 }  // namespace fivesum

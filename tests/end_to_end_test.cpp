@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -62,6 +63,12 @@ TEST(EndToEnd, AnUnreadableInputReadsAsEmpty)
         EXPECT_EQ(ended.error_output, "");
         EXPECT_TRUE(ended.exited_with_zero());
     }
+}
+
+// The test that cannot start its process ends there, not with pid -1.
+TEST(EndToEnd, AProgramThatCannotStartStopsTheTest)
+{
+    EXPECT_THROW(Process({.command = {"/nonexistent/fivesum"}, .launcher = {}}), std::runtime_error);
 }
 
 }  // namespace

@@ -50,6 +50,13 @@ bool uses_terminal(const Launch& launch)
         || launch.error_output == Output::terminal;
 }
 
+// A process that cannot be started ends the test that wanted it, rather
+// than leaving it to go on with no process.
+[[noreturn]] void cannot_start(const std::string& why)
+{
+    throw std::runtime_error(why);
+}
+
 bool write_all(int fd, std::string_view bytes)
 {
     while (!bytes.empty()) {
@@ -76,28 +83,35 @@ std::vector<std::string> program_launcher()
 #endif
 }
 
+// Whether tracing works is tried once, on a program that does nothing.
 std::string strace_for_the_program()
 {
-    for (const char* path : {"/usr/bin/strace", "/bin/strace"}) {
-        if (access(path, X_OK) == 0 && program_launcher().empty()) {
-            return path;
+    static const std::string strace = [] {
+        for (const char* path : {"/usr/bin/strace", "/bin/strace"}) {
+            if (access(path, X_OK) == 0 && program_launcher().empty()) {
+                const Ended tried = run({.command = {path, "-qq", "-o", "/dev/null", "--", "true"},
+                                         .launcher = {},
+                                         .environment = traced_environment});
+                return tried.exited_with_zero() ? std::string(path) : std::string();
+            }
         }
-    }
-    return "";
+        return std::string();
+    }();
+    return strace;
 }
 
 Process::Process(const Launch& launch)
 {
-    if (uses_terminal(launch) && !open_terminal()) {
-        return;
+    if (uses_terminal(launch)) {
+        open_terminal();
     }
     Descriptor input;
     Descriptor output;
     Descriptor error_output;
-    if (open_source(launch, input) && open_sink(launch.output, launch.output_file, output, output_)
-        && open_sink(launch.error_output, launch.output_file, error_output, error_output_)) {
-        start(launch, {input.get(), output.get(), error_output.get()});
-    }
+    open_source(launch, input);
+    open_sink(launch.output, launch.output_file, output, output_);
+    open_sink(launch.error_output, launch.output_file, error_output, error_output_);
+    start(launch, {input.get(), output.get(), error_output.get()});
 }
 
 Process::~Process()
@@ -212,24 +226,22 @@ std::string Process::screen_until(std::string_view wanted, std::chrono::millisec
                         limit);
 }
 
-bool Process::open_terminal()
+void Process::open_terminal()
 {
     int master = -1;
     int slave = -1;
     if (openpty(&master, &slave, nullptr, nullptr, nullptr) != 0) {
-        ADD_FAILURE() << "no pseudo-terminal: " << std::strerror(errno);
-        return false;
+        cannot_start(std::string("no pseudo-terminal: ") + std::strerror(errno));
     }
     terminal_master_.reset(master);
     terminal_.reset(slave);
     fcntl(master, F_SETFD, FD_CLOEXEC);
     fcntl(slave, F_SETFD, FD_CLOEXEC);
     tcgetattr(slave, &terminal_settings_at_start_);
-    return true;
 }
 
 // `input` is what the program gets as its standard input.
-bool Process::open_source(const Launch& launch, Descriptor& input)
+void Process::open_source(const Launch& launch, Descriptor& input)
 {
     switch (launch.input) {
     case Input::file:
@@ -237,20 +249,18 @@ bool Process::open_source(const Launch& launch, Descriptor& input)
         if (input.get() < 0
             || pwrite(input.get(), launch.input_bytes.data(), launch.input_bytes.size(), 0)
                 != static_cast<ssize_t>(launch.input_bytes.size())) {
-            ADD_FAILURE() << "cannot write the input file";
-            return false;
+            cannot_start("cannot write the input file");
         }
-        return true;
+        return;
     case Input::pipe: {
         int ends[2];
         if (pipe2(ends, O_CLOEXEC) != 0) {
-            ADD_FAILURE() << "no pipe: " << std::strerror(errno);
-            return false;
+            cannot_start(std::string("no pipe: ") + std::strerror(errno));
         }
         input.reset(ends[0]);
         input_.reset(ends[1]);
         fcntl(ends[1], F_SETPIPE_SZ, 1 << 20);  // fewer, larger transfers; the default also works
-        return true;
+        return;
     }
     case Input::terminal:
     case Input::terminal_not_controlling:
@@ -262,16 +272,15 @@ bool Process::open_source(const Launch& launch, Descriptor& input)
         break;
     }
     case Input::closed:
-        return true;
+        return;
     case Input::directory:
         input.reset(open("/", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
         break;
     }
     if (input.get() < 0) {
-        ADD_FAILURE() << "cannot open input kind " << static_cast<int>(launch.input) << ": " << std::strerror(errno);
-        return false;
+        cannot_start("cannot open input kind " + std::to_string(static_cast<int>(launch.input)) + ": "
+                     + std::strerror(errno));
     }
-    return true;
 }
 
 // Forks and runs the command with `streams` as its standard input, output and error.
@@ -284,8 +293,7 @@ void Process::start(const Launch& launch, std::array<int, 3> streams)
     const std::vector<char*> variables = pointers_to(environment);
     int exec_failure[2];  // carries errno from a failed exec; closes at a good one
     if (command.empty() || pipe2(exec_failure, O_CLOEXEC) != 0) {
-        ADD_FAILURE() << "nothing to run, or no pipe";
-        return;
+        cannot_start("nothing to run, or no pipe");
     }
     pid_ = fork();
     const int fork_error = errno;
@@ -299,9 +307,11 @@ void Process::start(const Launch& launch, std::array<int, 3> streams)
     }
     close(exec_failure[0]);
     if (pid_ < 0) {
-        ADD_FAILURE() << "cannot fork: " << std::strerror(fork_error);
-    } else if (told > 0) {
-        ADD_FAILURE() << "cannot start " << command[0] << ": " << std::strerror(error);
+        cannot_start(std::string("cannot fork: ") + std::strerror(fork_error));
+    }
+    if (told > 0) {
+        waitpid(pid_, nullptr, 0);  // no destructor will reap it
+        cannot_start("cannot start " + command[0] + ": " + std::strerror(error));
     }
 }
 
@@ -338,7 +348,7 @@ void Process::become(const Launch& launch, std::array<int, 3> streams, const std
 }
 
 // `child` is what the program gets; `kept` what the test reads back, for a captured stream.
-bool Process::open_sink(Output kind, int given, Descriptor& child, Descriptor& kept)
+void Process::open_sink(Output kind, int given, Descriptor& child, Descriptor& kept)
 {
     switch (kind) {
     case Output::captured:
@@ -346,7 +356,7 @@ bool Process::open_sink(Output kind, int given, Descriptor& child, Descriptor& k
         child.reset(dup_cloexec(kept.get()));
         break;
     case Output::closed:
-        return true;
+        return;
     case Output::full_device:
         child.reset(open("/dev/full", O_WRONLY | O_CLOEXEC));
         break;
@@ -366,10 +376,8 @@ bool Process::open_sink(Output kind, int given, Descriptor& child, Descriptor& k
         break;
     }
     if (child.get() < 0) {
-        ADD_FAILURE() << "cannot open output kind " << static_cast<int>(kind) << ": " << std::strerror(errno);
-        return false;
+        cannot_start("cannot open output kind " + std::to_string(static_cast<int>(kind)) + ": " + std::strerror(errno));
     }
-    return true;
 }
 
 Ended run(const Launch& launch)

@@ -2,7 +2,9 @@
 
 // Runs the program as a child process with chosen standard streams, for the
 // tests that must see what a user sees: the bytes out, the bytes on standard
-// error, how the process ended and how much memory it took.
+// error, how the process ended and how much memory it took. A process that
+// cannot be started (no pipe, no terminal, an exec that fails) throws
+// std::runtime_error, which ends the test that wanted it.
 //
 // A file for standard input, the output captured:
 //     const Ended ended = run({.command = {program}, .input_bytes = "1 2 3 4 5"});
@@ -43,6 +45,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -74,8 +77,8 @@ enum class Output {
 std::vector<std::string> program_launcher();
 
 // strace, with which a test fails the program's calls on purpose: where it
-// is installed and would trace the program itself, not an emulator that runs
-// it; empty elsewhere.
+// is installed, would trace the program itself, not an emulator that runs
+// it, and may trace at all (a sandbox may refuse ptrace); empty elsewhere.
 std::string strace_for_the_program();
 
 // The environment of a traced program: LeakSanitizer, in the sanitizers'
@@ -174,9 +177,9 @@ public:
     const termios& terminal_settings_at_start() const { return terminal_settings_at_start_; }
 
 private:
-    bool open_terminal();
-    bool open_source(const Launch& launch, Descriptor& input);
-    bool open_sink(Output kind, int given, Descriptor& child, Descriptor& kept);
+    void open_terminal();
+    void open_source(const Launch& launch, Descriptor& input);
+    void open_sink(Output kind, int given, Descriptor& child, Descriptor& kept);
     void start(const Launch& launch, std::array<int, 3> streams);
     [[noreturn]] void become(const Launch& launch, std::array<int, 3> streams, const std::vector<char*>& arguments,
                              const std::vector<char*>& variables, int failure) const;

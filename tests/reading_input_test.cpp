@@ -1,4 +1,5 @@
 #include "byte_runs.h"
+#include "byte_sources.h"
 #include "reading_input.h"
 #include "summary.h"
 
@@ -16,6 +17,9 @@
 
 namespace fivesum {
 namespace {
+
+using testkit::bytes_of;
+using testkit::TrickleSource;
 
 constexpr float largest = std::numeric_limits<float>::max();
 
@@ -152,44 +156,17 @@ struct Outcome {
 Outcome read_five(ByteStream& stream)
 {
     ReadingInput input(stream);
-    Outcome outcome;
-    for (float& reading : outcome.readings) {
-        input.read_into(reading);
-    }
-    outcome.open_after = input.is_open();
-    return outcome;
+    const Readings readings = read_readings(input);
+    return {readings, input.is_open()};
 }
 
 TEST(ReadingInput, ReadsEachCaseFromMemory)
 {
     for (const ReadingCase& row : reading_cases()) {
-        ByteStream stream(std::span(reinterpret_cast<const unsigned char*>(row.input.data()), row.input.size()));
+        ByteStream stream(bytes_of(row.input));
         EXPECT_EQ(read_five(stream), (Outcome{row.expected, row.open_after})) << describe(row);
     }
 }
-
-// Delivers at most `chunk` bytes a read, so numbers straddle every block edge.
-class TrickleSource final : public ByteSource {
-public:
-    TrickleSource(const std::string& bytes, std::size_t chunk) : bytes_(bytes), chunk_(chunk) {}
-
-    std::size_t read(std::span<unsigned char> buffer) override
-    {
-        const std::size_t count = std::min({chunk_, buffer.size(), bytes_.size() - offset_});
-        std::copy_n(bytes_.begin() + static_cast<std::ptrdiff_t>(offset_), count, buffer.begin());
-        offset_ += count;
-        ++reads_;
-        return count;
-    }
-
-    std::size_t reads() const { return reads_; }
-
-private:
-    const std::string& bytes_;
-    std::size_t chunk_;
-    std::size_t offset_ = 0;
-    std::size_t reads_ = 0;
-};
 
 TEST(ReadingInput, ReadsEachCaseAcrossBlockEdges)
 {
@@ -255,7 +232,7 @@ TEST(ReadingInput, EndsEachRunWhereverItEndsInAScanningBlock)
     for (const RunShape& shape : run_shapes()) {
         for (std::size_t length = 0; length <= 2 * scan_block + 1; ++length) {
             const std::string input = shape.input(length);
-            ByteStream stream(std::span(reinterpret_cast<const unsigned char*>(input.data()), input.size()));
+            ByteStream stream(bytes_of(input));
             EXPECT_EQ(read_five(stream), (Outcome{shape.expected, false})) << describe({input, {}, false});
         }
     }

@@ -11,7 +11,7 @@ endif()
 file(GLOB_RECURSE formatted_sources CONFIGURE_DEPENDS
   ${PROJECT_SOURCE_DIR}/src/*.h ${PROJECT_SOURCE_DIR}/src/*.cpp
   ${PROJECT_SOURCE_DIR}/tests/*.h ${PROJECT_SOURCE_DIR}/tests/*.cpp
-  ${PROJECT_SOURCE_DIR}/check/*.h ${PROJECT_SOURCE_DIR}/check/*.cpp
+  ${PROJECT_SOURCE_DIR}/check/*.h ${PROJECT_SOURCE_DIR}/check/*.cpp ${PROJECT_SOURCE_DIR}/testkit/*.h
   ${PROJECT_SOURCE_DIR}/fuzz/*.cpp ${PROJECT_SOURCE_DIR}/bench/*.c)
 if(format_usable)
   add_test(NAME source_format COMMAND ${FIVESUM_CLANG_FORMAT} --dry-run --Werror ${formatted_sources})

@@ -1,0 +1,21 @@
+# Runs conversion-check as a user would and checks how it ends and what it
+# says: cmake -DCOMMAND="..." -DSTATUS=N -DOUTPUT=regex -DERROR_OUTPUT=regex -P
+# command_line_test.cmake. COMMAND is split like a shell command line.
+separate_arguments(command UNIX_COMMAND "${COMMAND}")
+execute_process(COMMAND ${command} RESULT_VARIABLE status OUTPUT_VARIABLE output ERROR_VARIABLE error_output)
+set(failed OFF)
+if(NOT status STREQUAL STATUS)
+  message(SEND_ERROR "exit status ${status}, not ${STATUS}")
+  set(failed ON)
+endif()
+if(NOT output MATCHES "${OUTPUT}")
+  message(SEND_ERROR "standard output does not match \"${OUTPUT}\"")
+  set(failed ON)
+endif()
+if(NOT error_output MATCHES "${ERROR_OUTPUT}")
+  message(SEND_ERROR "standard error does not match \"${ERROR_OUTPUT}\"")
+  set(failed ON)
+endif()
+if(failed)
+  message(FATAL_ERROR "${COMMAND}\n-- standard output:\n${output}-- standard error:\n${error_output}")
+endif()
