@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <chrono>
 #include <filesystem>
@@ -73,14 +74,18 @@ TEST(SharedInput, WhoeverReadsNextStartsRightAfterTheBytesTheReadingsTook)
     }
 }
 
-// A file of the test's own, opened as many times as a case needs.
+// A file of the test's own, opened as many times as a case needs; `size`
+// past the contents makes a hole of zeros, which takes no room.
 class NamedFile {
 public:
-    explicit NamedFile(const std::string& contents)
+    explicit NamedFile(const std::string& contents, off_t size = 0)
     {
         const int fd = mkstemp(name_.data());
         EXPECT_GE(fd, 0) << "no temporary file";
         EXPECT_EQ(::write(fd, contents.data(), contents.size()), static_cast<ssize_t>(contents.size()));
+        if (size > static_cast<off_t>(contents.size())) {
+            EXPECT_EQ(ftruncate(fd, size), 0) << std::strerror(errno);
+        }
         close(fd);
     }
     NamedFile(const NamedFile&) = delete;
@@ -89,12 +94,19 @@ public:
 
     const std::string& name() const { return name_; }
     int open(int flags) const { return ::open(name_.c_str(), flags | O_CLOEXEC); }
-    std::string contents() const
+    off_t size() const
+    {
+        struct stat status = {};
+        return stat(name_.c_str(), &status) == 0 ? status.st_size : -1;
+    }
+    // The bytes from `offset`, to the end or `most` of them.
+    std::string contents(off_t offset = 0, std::size_t most = std::string::npos) const
     {
         std::string text;
         char block[4096];
         const int fd = open(O_RDONLY);
-        for (ssize_t count; (count = ::read(fd, block, sizeof block)) > 0;) {
+        for (ssize_t count; (count = pread(fd, block, std::min(sizeof block, most - text.size()), offset)) > 0;
+             offset += count) {
             text.append(block, static_cast<std::size_t>(count));
         }
         close(fd);
@@ -105,48 +117,92 @@ private:
     std::string name_ = (std::filesystem::temp_directory_path() / "fivesum_streams_XXXXXX").string();
 };
 
-// Standard input and output one file: the line must go where it overwrites
-// none of the bytes left for whoever reads next, and the next reader must
-// still start right after the fifth number, so that two runs in a row each
-// summarise their own five and append their own line.
-TEST(SharedFile, TheLineOverwritesNothingLeftForTheNextReader)
+// The program with standard input at `input_fd` and standard output at `output_fd`.
+Ended run_on(int input_fd, int output_fd, const std::vector<std::string>& launcher = program_launcher())
 {
-    const std::string input = "1 2 3 4 5\n6 7 8 9 10\nTAIL\n";
+    return run({.command = {program},
+                .launcher = launcher,
+                .environment = launcher.empty() ? Launch{}.environment : traced_environment,
+                .input = Input::closed,
+                .output = Output::file,
+                .output_file = output_fd,
+                .before_exec = [input_fd] { dup2(input_fd, STDIN_FILENO); }});
+}
+
+// The ways a shell makes standard input and output one file.
+struct SharedForm {
+    const char* shell_form;
+    bool one_description;  // input and output share one offset
+    int output_flags;
+};
+constexpr SharedForm shared_forms[] = {
+    {"<> f >&0", true, O_RDWR},
+    {"< f 1<> f", false, O_WRONLY},  // the output's own offset starts at 0
+    {"< f >> f", false, O_WRONLY | O_APPEND},
+};
+
+// Standard input and output one file, run on twice, as by
+// `{ fivesum; fivesum; } <> f >&0`: each line goes at the end of the file,
+// after a line end if the file has none there, so that it overwrites none of
+// the bytes left for the next reader and never joins the last number. The
+// input stays right after the readings, unless only white space follows
+// them: then it goes past the line, so that the next run takes nothing, as
+// it would from the file alone, rather than the line.
+TEST(SharedFile, TheLineGoesAfterAllThatIsLeftForTheNextReader)
+{
     struct Case {
-        const char* shell_form;
-        bool one_description;  // input and output share one offset
-        int output_flags;
+        std::string contents;
+        off_t size;  // past the contents: a hole of zeros
+        std::string appended;
+        std::array<off_t, 2> left_at;  // by each run; from the end where negative
     };
     const Case cases[] = {
-        {"<> f >&0", true, O_RDWR},
-        {"< f 1<> f", false, O_WRONLY},  // the output's own offset starts at 0
-        {"< f >> f", false, O_WRONLY | O_APPEND},
+        {"1 2 3 4 5\n6 7 8 9 10\nTAIL\n", 0, "3+,-4.39557\n8+,-4.39557\n", {9, 20}},
+        {"1 2 3 4 5 6 7 8 9 10", 0, "\n3+,-4.39557\n8+,-4.39557\n", {9, 20}},
+        {"1 2 3 4 5\n", 0, "3+,-4.39557\n0+,-0\n", {22, 28}},  // nothing left but a line end
+        {"1 2 3 4 5", 0, "\n3+,-4.39557\n0+,-0\n", {22, 28}},
+        {"", 0, "0+,-0\n0+,-0\n", {6, 12}},
+        // Past 4 GiB, as a 32-bit off_t cannot hold: the zeros are no white space.
+        {"1 2 3 4 5 6 7 8 9 10\n", off_t{5} << 30, "\n3+,-4.39557\n8+,-4.39557\n", {9, 20}},
     };
     for (const Case& row : cases) {
-        const NamedFile file(input);
-        const int input_fd = file.open(row.one_description ? O_RDWR : O_RDONLY);
-        const int output_fd = row.one_description ? input_fd : file.open(row.output_flags);
-        std::string expected = input;
-        struct Run {
-            std::string line;
-            off_t left_at;
-        };
-        for (const Run& run_row : {Run{"3+,-4.39557\n", 9}, Run{"8+,-4.39557\n", 20}}) {
-            const Ended ended = run({.command = {program},
-                                     .input = Input::closed,
-                                     .output = Output::file,
-                                     .output_file = output_fd,
-                                     .before_exec = [input_fd] { dup2(input_fd, STDIN_FILENO); }});
-            expected += run_row.line;
-            EXPECT_EQ(file.contents(), expected) << row.shell_form;
-            EXPECT_EQ(lseek(input_fd, 0, SEEK_CUR), run_row.left_at) << row.shell_form;
-            EXPECT_TRUE(ended.exited_with_zero()) << row.shell_form << ", wait status " << ended.wait_status;
-        }
-        close(input_fd);
-        if (output_fd != input_fd) {
-            close(output_fd);
+        for (const SharedForm& form : shared_forms) {
+            const NamedFile file(row.contents, row.size);
+            const off_t size = file.size();
+            const std::string shown =
+                std::string(form.shell_form) + " on \"" + row.contents + "\" of " + std::to_string(size) + " bytes";
+            const int input_fd = file.open(form.one_description ? O_RDWR : O_RDONLY);
+            const int output_fd = form.one_description ? input_fd : file.open(form.output_flags);
+            for (const off_t left_at : row.left_at) {
+                const Ended ended = run_on(input_fd, output_fd);
+                EXPECT_EQ(lseek(input_fd, 0, SEEK_CUR), left_at) << shown;
+                EXPECT_EQ(ended.error_output, "") << shown;
+                EXPECT_TRUE(ended.exited_with_zero()) << shown << ", wait status " << ended.wait_status;
+            }
+            EXPECT_EQ(file.contents(0, row.contents.size()), row.contents) << shown;
+            EXPECT_EQ(file.contents(size), row.appended) << shown;
+            close(input_fd);
+            if (output_fd != input_fd) {
+                close(output_fd);
+            }
         }
     }
+}
+
+// Another regular file is written where it stands, over what is there, as
+// any program writes; only the input's own file is kept from that.
+TEST(SharedFile, AnotherOutputFileIsWrittenWhereItStands)
+{
+    const NamedFile input("1 2 3 4 5");
+    const NamedFile output(std::string(24, 'X'));
+    const int input_fd = input.open(O_RDONLY);
+    const int output_fd = output.open(O_WRONLY);
+    lseek(output_fd, 4, SEEK_SET);
+    const Ended ended = run_on(input_fd, output_fd);
+    EXPECT_EQ(output.contents(), "XXXX3+,-4.39557\nXXXXXXXX");
+    EXPECT_TRUE(ended.exited_with_zero()) << "wait status " << ended.wait_status;
+    close(input_fd);
+    close(output_fd);
 }
 
 void write_all(int descriptor, std::string_view bytes)
