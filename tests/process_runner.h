@@ -228,6 +228,22 @@ public:
         return fed;
     }
 
+    // Writes all of `bytes` to `fd`, retried after a signal; false once a write fails.
+    static bool write_all(int fd, std::string_view bytes)
+    {
+        while (!bytes.empty()) {
+            const ssize_t written = ::write(fd, bytes.data(), bytes.size());
+            if (written < 0 && errno == EINTR) {
+                continue;
+            }
+            if (written <= 0) {
+                return false;
+            }
+            bytes.remove_prefix(static_cast<std::size_t>(written));
+        }
+        return true;
+    }
+
     // The end of the input pipe, as the program will read it.
     void close_input() { input_.reset(); }
 
@@ -340,21 +356,6 @@ private:
         return launch.input == Input::terminal || launch.input == Input::terminal_read_only
             || launch.input == Input::terminal_not_controlling || launch.output == Output::terminal
             || launch.error_output == Output::terminal;
-    }
-
-    static bool write_all(int fd, std::string_view bytes)
-    {
-        while (!bytes.empty()) {
-            const ssize_t written = ::write(fd, bytes.data(), bytes.size());
-            if (written < 0 && errno == EINTR) {
-                continue;
-            }
-            if (written <= 0) {
-                return false;
-            }
-            bytes.remove_prefix(static_cast<std::size_t>(written));
-        }
-        return true;
     }
 
     bool open_terminal()
