@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <cstdint>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -154,7 +155,7 @@ TEST(SharedFile, TheLineGoesAfterAllThatIsLeftForTheNextReader)
 {
     struct Case {
         std::string contents;
-        off_t size;  // past the contents: a hole of zeros
+        std::int64_t size;  // past the contents: a hole of zeros
         std::string appended;
         std::array<off_t, 2> left_at;  // by each run
     };
@@ -165,12 +166,13 @@ TEST(SharedFile, TheLineGoesAfterAllThatIsLeftForTheNextReader)
         {"1 2 3 4 5", 0, "\n3+,-4.39557\n0+,-0\n", {22, 28}},
         {"", 0, "0+,-0\n0+,-0\n", {6, 12}},
         // Past 4 GiB, as a 32-bit off_t cannot hold: the zeros are no white space.
-        {"1 2 3 4 5 6 7 8 9 10\n", off_t{5} << 30, "\n3+,-4.39557\n8+,-4.39557\n", {9, 20}},
+        {"1 2 3 4 5 6 7 8 9 10\n", std::int64_t{5} << 30, "\n3+,-4.39557\n8+,-4.39557\n", {9, 20}},
     };
     for (const Case& row : cases) {
         for (const SharedForm& form : shared_forms) {
-            const NamedFile file(row.contents, row.size);
+            const NamedFile file(row.contents, static_cast<off_t>(row.size));
             const off_t size = file.size();
+            ASSERT_EQ(size, std::max<std::int64_t>(row.size, std::ssize(row.contents))) << "the file not made";
             const std::string shown =
                 std::string(form.shell_form) + " on \"" + row.contents + "\" of " + std::to_string(size) + " bytes";
             const int input_fd = file.open(form.one_description ? O_RDWR : O_RDONLY);
