@@ -210,15 +210,23 @@ TEST(WineSharedInput, TwoRunsTakeFiveNumbersEachAndLeaveTheRest)
     }
 }
 
-// Standard input and output one file, in each of the ways a shell makes it,
+// Standard input and output one file, in one of the ways a shell makes it,
 // run on twice: each line, and each pause's prompt, goes at the end of the
 // file, after a CR LF if the file has no line end there, so that it covers
 // none of the bytes left for the next reader and never joins the last
 // number. The input stays right after the readings, unless only white space
 // follows them: then it goes past all that was written, so that the next
 // run takes nothing, as it would from the file alone.
-TEST(WineSharedFile, TheLineGoesAfterAllThatIsLeftForTheNextReader)
+struct SharedForm {
+    const char* name;
+    const char* redirections;  // of the file named $2
+};
+
+class WineSharedFile : public ::testing::TestWithParam<SharedForm> {};
+
+TEST_P(WineSharedFile, TheLineGoesAfterAllThatIsLeftForTheNextReader)
 {
+    const char* form = GetParam().redirections;
     const std::string& pause_text = pause_alone().output;
     ASSERT_NE(pause_text, "") << "the pause alone: " << how_it_ended(pause_alone());
     // The prompt may end without a line end, which the next line then puts first.
@@ -240,23 +248,27 @@ TEST(WineSharedFile, TheLineGoesAfterAllThatIsLeftForTheNextReader)
     // writes to the test, not to the file: 3 is the output captured.
     const std::string runs = "cat > \"$2\" && { \"$0\" \"$1\"; \"$0\" \"$1\"; exec cat >&3; } 3>&1 ";
     for (const Case& row : cases) {
-        for (const char* form : {"<> \"$2\" >&0", "< \"$2\" 1<> \"$2\"", "< \"$2\" >> \"$2\""}) {
-            const std::string shown = std::string(form) + " on \"" + row.contents + "\"";
-            const std::string name =
-                (std::filesystem::temp_directory_path() / ("fivesum_wine_" + std::to_string(getpid()))).string();
-            const Ended ended = run({}, {"/bin/sh", "-c", runs + form, WINE_PROGRAM, FIVESUM_EXE, name}, row.contents,
-                                    Input::file, nullptr);
-            std::ifstream file(name, std::ios::binary);
-            const std::string contents{std::istreambuf_iterator<char>(file), {}};
-            unlink(name.c_str());
-            EXPECT_EQ(contents, row.contents + row.appended)
-                << shown << ": " << how_it_ended(ended) << "; the pause alone: " << how_it_ended(pause_alone());
-            EXPECT_EQ(ended.output, row.left) << shown;
-            EXPECT_EQ(ended.error_output, "") << shown;
-            EXPECT_EQ(exit_status(ended), 0) << shown << ": " << how_it_ended(ended);
-        }
+        const std::string shown = std::string(form) + " on \"" + row.contents + "\"";
+        const std::string name =
+            (std::filesystem::temp_directory_path() / ("fivesum_wine_" + std::to_string(getpid()))).string();
+        const Ended ended = run({}, {"/bin/sh", "-c", runs + form, WINE_PROGRAM, FIVESUM_EXE, name}, row.contents,
+                                Input::file, nullptr);
+        std::ifstream file(name, std::ios::binary);
+        const std::string contents{std::istreambuf_iterator<char>(file), {}};
+        unlink(name.c_str());
+        EXPECT_EQ(contents, row.contents + row.appended)
+            << shown << ": " << how_it_ended(ended) << "; the pause alone: " << how_it_ended(pause_alone());
+        EXPECT_EQ(ended.output, row.left) << shown;
+        EXPECT_EQ(ended.error_output, "") << shown;
+        EXPECT_EQ(exit_status(ended), 0) << shown << ": " << how_it_ended(ended);
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Forms, WineSharedFile,
+                         ::testing::Values(SharedForm{"one_offset", "<> \"$2\" >&0"},
+                                           SharedForm{"two_offsets", "< \"$2\" 1<> \"$2\""},
+                                           SharedForm{"appending", "< \"$2\" >> \"$2\""}),
+                         [](const ::testing::TestParamInfo<SharedForm>& info) { return info.param.name; });
 
 std::vector<std::size_t> row_indices()
 {
