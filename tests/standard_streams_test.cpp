@@ -62,6 +62,7 @@ TEST(SharedInput, WhoeverReadsNextStartsRightAfterTheBytesTheReadingsTook)
         {"1 2 3 4 5\n6 7 8 9 10\n", "3+,-4.39557", "\n6 7 8 9 10\n"},
         {"1 2 3 4 5-6", "3+,-4.39557", "-6"},  // the byte that ends the fifth is no white space
         {"1 2 3 4 5", "3+,-4.39557", ""},
+        {"1 2 3 4 5\n", "3+,-4.39557", "\n"},         // one byte read past the fifth
         {"1 2 x 4 5\n", "0.6+,-2.48651", "x 4 5\n"},  // a reading fails at "x"
         {"1 2 1e+ 4", "0.6+,-2.48651", " 4"},         // "1e+" is taken, then found incomplete
         {"1e39 2 3", "6.80565e+037+,-inf", " 2 3"},   // an overflow closes the input
