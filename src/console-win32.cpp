@@ -55,7 +55,7 @@ bool only_white_space_from(long long offset)
     if (_lseeki64(0, offset, SEEK_SET) < 0) {
         return false;
     }
-    std::array<unsigned char, 1 << 16> block;
+    static std::array<unsigned char, 1 << 16> block;  // too big for a small stack
     for (;;) {
         const int count = _read(0, block.data(), static_cast<unsigned>(block.size()));
         if (count <= 0) {

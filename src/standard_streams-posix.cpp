@@ -61,7 +61,7 @@ OutputPlace output_place()
 // its end. Unless it can be read to the end, the bytes count as readings.
 bool only_white_space_from(off_t offset)
 {
-    std::array<unsigned char, 1 << 16> block;
+    static std::array<unsigned char, 1 << 16> block;  // too big for a small stack
     for (;;) {
         const ssize_t count = pread(STDIN_FILENO, block.data(), block.size(), offset);
         if (count <= 0) {
