@@ -1,6 +1,6 @@
 // The program among the standard streams a process may be handed: an input
-// file that is read on after it, descriptors left non-blocking, an output
-// that a file-size limit stops.
+// file that is read on after it, or that is the output too, descriptors left
+// non-blocking, calls that fail, an output that a file-size limit stops.
 
 #include <gtest/gtest.h>
 
@@ -380,7 +380,7 @@ bool waits_in_poll(const std::string& trace)
 // which has. Standard input is a non-blocking FIFO that holds "1 2 3" at the
 // start and gets " 4 5" once the program waits for more (or has ended), so
 // that it reads, waits and reads again.
-TEST(InjectedFaults, AreRetriedOrEndTheInputAsEachCalls)
+TEST(InterruptedOrFailedCalls, AreRetriedOrEndTheInputAsEachCalls)
 {
     const std::string strace = strace_for_the_program();
     if (strace.empty()) {
@@ -437,7 +437,7 @@ TEST(InjectedFaults, AreRetriedOrEndTheInputAsEachCalls)
 
 // A call on the input's own file that fails leaves what was left unread as
 // it was: the line is not written where it could cover it.
-TEST(InjectedFaults, OnTheInputsOwnFileCoverNothingLeftUnread)
+TEST(SharedFile, AFailedCallCoversNothingLeftUnread)
 {
     const std::string strace = strace_for_the_program();
     if (strace.empty()) {
