@@ -91,7 +91,7 @@ bool ends_a_line(off_t end)
 // would have taken without the text, nothing, instead of taking the text.
 void append_to_input_file(std::string_view text)
 {
-    // Written where the output stands, the input's own offset or one before
+    // Written where the output stands, at the input's own offset or before
     // it, the text could cover bytes left for whoever reads next: without
     // both offsets it is not written at all.
     const off_t left_at = lseek(STDIN_FILENO, 0, SEEK_CUR);
