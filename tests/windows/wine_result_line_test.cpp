@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <ostream>
 #include <string>
 #include <string_view>
 #include <tuple>
@@ -221,6 +222,11 @@ struct SharedForm {
     const char* name;
     const char* redirections;  // of the file named $2
 };
+
+void PrintTo(const SharedForm& form, std::ostream* out)
+{
+    *out << form.redirections;
+}
 
 class WineSharedFile : public ::testing::TestWithParam<SharedForm> {};
 
