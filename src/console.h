@@ -31,12 +31,15 @@ public:
 // Writes `text` to standard output and flushes it, waiting on a descriptor
 // left non-blocking. If the output fails, or a file-size limit stops it, the
 // rest is dropped silently: no message, no signal. Where standard output is
-// standard input's own file, the text goes at the end of the file, and
-// standard input stays where it was.
+// standard input's own file, the text goes at the end of the file, after a
+// line end if the file lacks one there, and standard input stays where it
+// was, unless only white space was left from there: then it moves past the
+// text. Where that cannot be done, or it cannot be told whether the output is
+// the input's file, nothing is written.
 void write_standard_output(std::string_view text);
 
 // Has the command interpreter run "pause" and waits for it. Whoever reads
-// standard input next still starts where the readings left it.
+// standard input next still starts where the line left it.
 void pause();
 
 }  // namespace fivesum::console

@@ -57,30 +57,11 @@ bool uses_terminal(const Launch& launch)
     throw std::runtime_error(why);
 }
 
-bool write_all(int fd, std::string_view bytes)
-{
-    while (!bytes.empty()) {
-        const ssize_t written = ::write(fd, bytes.data(), bytes.size());
-        if (written < 0 && errno == EINTR) {
-            continue;
-        }
-        if (written <= 0) {
-            return false;
-        }
-        bytes.remove_prefix(static_cast<std::size_t>(written));
-    }
-    return true;
-}
-
 }  // namespace
 
 std::vector<std::string> program_launcher()
 {
-#ifdef FIVESUM_LAUNCHER
     return {FIVESUM_LAUNCHER};
-#else
-    return {};
-#endif
 }
 
 // Whether tracing works is tried once, on a program that does nothing.
@@ -120,6 +101,21 @@ Process::~Process()
         kill(pid_, SIGKILL);
         waitpid(pid_, nullptr, 0);
     }
+}
+
+bool Process::write_all(int fd, std::string_view bytes)
+{
+    while (!bytes.empty()) {
+        const ssize_t written = ::write(fd, bytes.data(), bytes.size());
+        if (written < 0 && errno == EINTR) {
+            continue;
+        }
+        if (written <= 0) {
+            return false;
+        }
+        bytes.remove_prefix(static_cast<std::size_t>(written));
+    }
+    return true;
 }
 
 bool Process::feed(std::string_view bytes)

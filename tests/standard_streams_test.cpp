@@ -1,6 +1,6 @@
 // The program among the standard streams a process may be handed: an input
-// file that is read on after it, descriptors left non-blocking, an output
-// that a file-size limit stops.
+// file that is read on after it, or that is the output too, descriptors left
+// non-blocking, calls that fail, an output that a file-size limit stops.
 
 #include <gtest/gtest.h>
 
@@ -12,9 +12,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
+#include <cstdint>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -58,6 +62,7 @@ TEST(SharedInput, WhoeverReadsNextStartsRightAfterTheBytesTheReadingsTook)
         {"1 2 3 4 5\n6 7 8 9 10\n", "3+,-4.39557", "\n6 7 8 9 10\n"},
         {"1 2 3 4 5-6", "3+,-4.39557", "-6"},  // the byte that ends the fifth is no white space
         {"1 2 3 4 5", "3+,-4.39557", ""},
+        {"1 2 3 4 5\n", "3+,-4.39557", "\n"},         // one byte read past the fifth
         {"1 2 x 4 5\n", "0.6+,-2.48651", "x 4 5\n"},  // a reading fails at "x"
         {"1 2 1e+ 4", "0.6+,-2.48651", " 4"},         // "1e+" is taken, then found incomplete
         {"1e39 2 3", "6.80565e+037+,-inf", " 2 3"},   // an overflow closes the input
@@ -73,14 +78,18 @@ TEST(SharedInput, WhoeverReadsNextStartsRightAfterTheBytesTheReadingsTook)
     }
 }
 
-// A file of the test's own, opened as many times as a case needs.
+// A file of the test's own, opened as many times as a case needs; `size`
+// past the contents makes a hole of zeros, which takes no room.
 class NamedFile {
 public:
-    explicit NamedFile(const std::string& contents)
+    explicit NamedFile(const std::string& contents, off_t size = 0)
     {
         const int fd = mkstemp(name_.data());
         EXPECT_GE(fd, 0) << "no temporary file";
         EXPECT_EQ(::write(fd, contents.data(), contents.size()), static_cast<ssize_t>(contents.size()));
+        if (size > static_cast<off_t>(contents.size())) {
+            EXPECT_EQ(ftruncate(fd, size), 0) << std::strerror(errno);
+        }
         close(fd);
     }
     NamedFile(const NamedFile&) = delete;
@@ -89,12 +98,19 @@ public:
 
     const std::string& name() const { return name_; }
     int open(int flags) const { return ::open(name_.c_str(), flags | O_CLOEXEC); }
-    std::string contents() const
+    off_t size() const
+    {
+        struct stat status = {};
+        return stat(name_.c_str(), &status) == 0 ? status.st_size : -1;
+    }
+    // The bytes from `offset`, to the end or `most` of them.
+    std::string contents(off_t offset = 0, std::size_t most = std::string::npos) const
     {
         std::string text;
         char block[4096];
         const int fd = open(O_RDONLY);
-        for (ssize_t count; (count = ::read(fd, block, sizeof block)) > 0;) {
+        for (ssize_t count; (count = pread(fd, block, std::min(sizeof block, most - text.size()), offset)) > 0;
+             offset += count) {
             text.append(block, static_cast<std::size_t>(count));
         }
         close(fd);
@@ -105,72 +121,132 @@ private:
     std::string name_ = (std::filesystem::temp_directory_path() / "fivesum_streams_XXXXXX").string();
 };
 
-// Standard input and output one file: the line must go where it overwrites
-// none of the bytes left for whoever reads next, and the next reader must
-// still start right after the fifth number, so that two runs in a row each
-// summarise their own five and append their own line.
-TEST(SharedFile, TheLineOverwritesNothingLeftForTheNextReader)
+// The program with standard input at `input_fd` and standard output at `output_fd`.
+Ended run_on(int input_fd, int output_fd, const std::vector<std::string>& launcher = program_launcher())
 {
-    const std::string input = "1 2 3 4 5\n6 7 8 9 10\nTAIL\n";
+    return run({.command = {program},
+                .launcher = launcher,
+                .environment = launcher.empty() ? Launch{}.environment : traced_environment,
+                .input = Input::closed,
+                .output = Output::file,
+                .output_file = output_fd,
+                .before_exec = [input_fd] { dup2(input_fd, STDIN_FILENO); }});
+}
+
+// The ways a shell makes standard input and output one file.
+struct SharedForm {
+    const char* shell_form;
+    bool one_description;  // input and output share one offset
+    int output_flags;
+};
+constexpr SharedForm shared_forms[] = {
+    {"<> f >&0", true, O_RDWR},
+    {"< f 1<> f", false, O_WRONLY},  // the output's own offset starts at 0
+    {"< f >> f", false, O_WRONLY | O_APPEND},
+};
+
+// Standard input and output one file, run on twice, as by
+// `{ fivesum; fivesum; } <> f >&0`: each line goes at the end of the file,
+// after a line end if the file has none there, so that it overwrites none of
+// the bytes left for the next reader and never joins the last number. The
+// input stays right after the readings, unless only white space follows
+// them: then it goes past the line, so that the next run takes nothing, as
+// it would from the file alone, rather than the line.
+TEST(SharedFile, TheLineGoesAfterAllThatIsLeftForTheNextReader)
+{
     struct Case {
-        const char* shell_form;
-        bool one_description;  // input and output share one offset
-        int output_flags;
+        std::string contents;
+        std::int64_t size;  // past the contents: a hole of zeros
+        std::string appended;
+        std::array<off_t, 2> left_at;  // by each run
     };
     const Case cases[] = {
-        {"<> f >&0", true, O_RDWR},
-        {"< f 1<> f", false, O_WRONLY},  // the output's own offset starts at 0
-        {"< f >> f", false, O_WRONLY | O_APPEND},
+        {"1 2 3 4 5\n6 7 8 9 10\nTAIL\n", 0, "3+,-4.39557\n8+,-4.39557\n", {9, 20}},
+        {"1 2 3 4 5 6 7 8 9 10", 0, "\n3+,-4.39557\n8+,-4.39557\n", {9, 20}},
+        {"1 2 3 4 5\n", 0, "3+,-4.39557\n0+,-0\n", {22, 28}},  // nothing left but a line end
+        {"1 2 3 4 5", 0, "\n3+,-4.39557\n0+,-0\n", {22, 28}},
+        {"", 0, "0+,-0\n0+,-0\n", {6, 12}},
+        // Past 4 GiB, as a 32-bit off_t cannot hold: the zeros are no white space.
+        {"1 2 3 4 5 6 7 8 9 10\n", std::int64_t{5} << 30, "\n3+,-4.39557\n8+,-4.39557\n", {9, 20}},
     };
     for (const Case& row : cases) {
-        const NamedFile file(input);
-        const int input_fd = file.open(row.one_description ? O_RDWR : O_RDONLY);
-        const int output_fd = row.one_description ? input_fd : file.open(row.output_flags);
-        std::string expected = input;
-        struct Run {
-            std::string line;
-            off_t left_at;
-        };
-        for (const Run& run_row : {Run{"3+,-4.39557\n", 9}, Run{"8+,-4.39557\n", 20}}) {
-            const Ended ended = run({.command = {program},
-                                     .input = Input::closed,
-                                     .output = Output::file,
-                                     .output_file = output_fd,
-                                     .before_exec = [input_fd] { dup2(input_fd, STDIN_FILENO); }});
-            expected += run_row.line;
-            EXPECT_EQ(file.contents(), expected) << row.shell_form;
-            EXPECT_EQ(lseek(input_fd, 0, SEEK_CUR), run_row.left_at) << row.shell_form;
-            EXPECT_TRUE(ended.exited_with_zero()) << row.shell_form << ", wait status " << ended.wait_status;
-        }
-        close(input_fd);
-        if (output_fd != input_fd) {
-            close(output_fd);
+        for (const SharedForm& form : shared_forms) {
+            const NamedFile file(row.contents, static_cast<off_t>(row.size));
+            const off_t size = file.size();
+            ASSERT_EQ(size, std::max<std::int64_t>(row.size, std::ssize(row.contents))) << "the file not made";
+            const std::string shown =
+                std::string(form.shell_form) + " on \"" + row.contents + "\" of " + std::to_string(size) + " bytes";
+            const int input_fd = file.open(form.one_description ? O_RDWR : O_RDONLY);
+            const int output_fd = form.one_description ? input_fd : file.open(form.output_flags);
+            for (const off_t left_at : row.left_at) {
+                const Ended ended = run_on(input_fd, output_fd);
+                EXPECT_EQ(lseek(input_fd, 0, SEEK_CUR), left_at) << shown;
+                EXPECT_EQ(ended.error_output, "") << shown;
+                EXPECT_TRUE(ended.exited_with_zero()) << shown << ", wait status " << ended.wait_status;
+            }
+            EXPECT_EQ(file.contents(0, row.contents.size()), row.contents) << shown;
+            EXPECT_EQ(file.contents(size), row.appended) << shown;
+            close(input_fd);
+            if (output_fd != input_fd) {
+                close(output_fd);
+            }
         }
     }
 }
 
-void write_all(int descriptor, std::string_view bytes)
+// Another regular file is written where it stands, over what is there, as
+// any program writes; only the input's own file is kept from that.
+TEST(SharedFile, AnotherOutputFileIsWrittenWhereItStands)
+{
+    const NamedFile input("1 2 3 4 5");
+    const NamedFile output(std::string(24, 'X'));
+    const int input_fd = input.open(O_RDONLY);
+    const int output_fd = output.open(O_WRONLY);
+    lseek(output_fd, 4, SEEK_SET);
+    const Ended ended = run_on(input_fd, output_fd);
+    EXPECT_EQ(output.contents(), "XXXX3+,-4.39557\nXXXXXXXX");
+    EXPECT_TRUE(ended.exited_with_zero()) << "wait status " << ended.wait_status;
+    close(input_fd);
+    close(output_fd);
+}
+
+// Writes `bytes` into a pipe or FIFO whose reader is the program.
+void feed(int descriptor, std::string_view bytes)
 {
     std::signal(SIGPIPE, SIG_IGN);  // a program that ends early must fail the test, not kill it
-    while (!bytes.empty()) {
-        const ssize_t written = ::write(descriptor, bytes.data(), bytes.size());
-        if (written <= 0) {
-            ADD_FAILURE() << "cannot write to the pipe: " << std::strerror(errno);
-            return;
+    EXPECT_TRUE(Process::write_all(descriptor, bytes)) << "cannot write to the pipe: " << std::strerror(errno);
+}
+
+// Looks again and again, at short intervals, until `done` holds; false if it
+// has not within a ceiling meant only for a hang.
+bool eventually(const std::function<bool()>& done)
+{
+    const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() >= until) {
+            return false;
         }
-        bytes.remove_prefix(static_cast<std::size_t>(written));
+        std::this_thread::sleep_for(milliseconds(1));
     }
+    return true;
 }
 
 // Waits until the reader has taken all that was written into the pipe.
 void wait_until_taken(int write_end)
 {
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     int waiting = 0;
-    while (ioctl(write_end, FIONREAD, &waiting) == 0 && waiting > 0 && std::chrono::steady_clock::now() < until) {
-        std::this_thread::sleep_for(milliseconds(1));
-    }
-    EXPECT_EQ(waiting, 0) << "the program has not read what the pipe holds";
+    EXPECT_TRUE(eventually([&] { return ioctl(write_end, FIONREAD, &waiting) == 0 && waiting == 0; }))
+        << "the program has not read what the pipe holds";
+}
+
+// The state that /proc gives a process: 'S' while it sleeps in a wait.
+char state_of(pid_t pid)
+{
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string text;
+    std::getline(stat, text);
+    const std::size_t name_end = text.rfind(')');  // the name may hold anything
+    return name_end == std::string::npos || name_end + 2 >= text.size() ? '?' : text[name_end + 2];
 }
 
 // A read that gives fewer bytes than the buffer holds leaves the bytes of an
@@ -184,13 +260,13 @@ TEST(PipeInPieces, EachReadGivesOnlyItsOwnBytes)
     int ends[2];
     ASSERT_EQ(pipe2(ends, O_CLOEXEC), 0);
     // The first piece fills a new pipe exactly, before the program starts.
-    write_all(ends[1], "0." + std::string(65534, '1'));
+    feed(ends[1], "0." + std::string(65534, '1'));
     Process process(
         {.command = {program}, .input = Input::closed, .before_exec = [&ends] { dup2(ends[0], STDIN_FILENO); }});
     close(ends[0]);
     for (const std::string& piece : {std::string(100, '1'), std::string(" 2 3 4 5")}) {
         wait_until_taken(ends[1]);
-        write_all(ends[1], piece);
+        feed(ends[1], piece);
     }
     close(ends[1]);
     const Ended ended = process.wait();
@@ -221,23 +297,42 @@ void set_non_blocking(int descriptor)
     fcntl(descriptor, F_SETFL, fcntl(descriptor, F_GETFL) | O_NONBLOCK);
 }
 
+// The processor time of a run whose standard input is a non-blocking pipe
+// that holds "1 2 3" at the start and gets " 4 5" once the program, having
+// taken the first part, has been left `held` with nothing more to read.
+milliseconds processor_time_of_run(milliseconds held)
+{
+    int ends[2];
+    EXPECT_EQ(pipe2(ends, O_CLOEXEC), 0);
+    feed(ends[1], "1 2 3");
+    Process process({.command = {program}, .input = Input::closed, .before_exec = [&ends] {
+                         dup2(ends[0], STDIN_FILENO);
+                         set_non_blocking(STDIN_FILENO);
+                     }});
+    close(ends[0]);
+    wait_until_taken(ends[1]);
+    std::this_thread::sleep_for(held);  // the time whose cost is measured, not a wait for the program
+    feed(ends[1], " 4 5");
+    close(ends[1]);
+    const Ended ended = process.wait();
+    EXPECT_EQ(ended.output, "3+,-4.39557\n") << "held " << held.count() << " ms";
+    EXPECT_TRUE(ended.exited_with_zero()) << "wait status " << ended.wait_status;
+    return ended.processor_time;
+}
+
 // The wait is a poll: trying the read again and again would also get the
-// numbers, at the cost of a processor for as long as nothing comes.
+// numbers, at the cost of a processor for as long as nothing comes. Only the
+// difference from a run that does not wait counts, so that a costly start,
+// under an emulator, adds nothing.
 TEST(NonBlockingStreams, AnInputWithNothingYetIsWaitedForWithoutProcessorTime)
 {
-    Process process(
-        {.command = {program}, .input = Input::pipe, .before_exec = [] { set_non_blocking(STDIN_FILENO); }});
-    process.feed("1 2 3");
-    const milliseconds waiting(500);
-    EXPECT_TRUE(process.running_after(waiting));
-    process.feed(" 4 5");
-    process.close_input();
-    const Ended ended = process.wait();
-    EXPECT_EQ(ended.output, "3+,-4.39557\n");
-    EXPECT_TRUE(ended.exited_with_zero()) << "wait status " << ended.wait_status;
-    std::printf("processor time: %lld ms in a wait of %lld ms\n", static_cast<long long>(ended.processor_time.count()),
-                static_cast<long long>(waiting.count()));
-    EXPECT_LT(ended.processor_time, waiting / 5);
+    const milliseconds held(1000);
+    const milliseconds without_wait = processor_time_of_run(milliseconds(0));
+    const milliseconds with_wait = processor_time_of_run(held);
+    std::printf("processor time: %lld ms with a wait of %lld ms, %lld ms without\n",
+                static_cast<long long>(with_wait.count()), static_cast<long long>(held.count()),
+                static_cast<long long>(without_wait.count()));
+    EXPECT_LT(with_wait - without_wait, held / 5);
 }
 
 TEST(NonBlockingStreams, AFullOutputIsWaitedForWhileItsReaderIsThere)
@@ -254,7 +349,8 @@ TEST(NonBlockingStreams, AFullOutputIsWaitedForWhileItsReaderIsThere)
 
     Process process({.command = {program}, .input_bytes = "1 2 3 4 5", .output = Output::file, .output_file = ends[1]});
     close(ends[1]);
-    EXPECT_TRUE(process.running_after(milliseconds(300)));
+    // The pipe is drained only once the program waits on it.
+    EXPECT_TRUE(eventually([&process] { return !process.running() || state_of(process.pid()) == 'S'; }));
     std::string received;
     char block[4096];
     for (pollfd readable{ends[0], POLLIN, 0}; poll(&readable, 1, 10'000) == 1;) {
@@ -271,12 +367,20 @@ TEST(NonBlockingStreams, AFullOutputIsWaitedForWhileItsReaderIsThere)
     EXPECT_TRUE(ended.exited_with_zero()) << "wait status " << ended.wait_status;
 }
 
-// No ordinary run sees a read, a write or a wait of the standard streams
-// interrupted by a signal, as the program has no handler while it reads; but
-// the retries are shared with the pause, which has, and tracing shows them.
-// Standard input is a non-blocking FIFO that gets "1 2 3" before the start and
-// " 4 5" a while later, so that the program reads, waits and reads again.
-TEST(InterruptedCalls, AreTriedAgain)
+// Whether the last line of a trace is a wait that has not returned.
+bool waits_in_poll(const std::string& trace)
+{
+    const std::string last = trace.substr(trace.rfind('\n') + 1);
+    return (last.starts_with("poll(") || last.starts_with("ppoll(")) && last.find(" = ") == std::string::npos;
+}
+
+// Calls of the standard streams failed on purpose under strace. No ordinary
+// run sees a read, a write or a wait interrupted by a signal, as the program
+// has no handler while it reads; but the retries are shared with the pause,
+// which has. Standard input is a non-blocking FIFO that holds "1 2 3" at the
+// start and gets " 4 5" once the program waits for more (or has ended), so
+// that it reads, waits and reads again.
+TEST(InterruptedOrFailedCalls, AreRetriedOrEndTheInputAsEachCalls)
 {
     const std::string strace = strace_for_the_program();
     if (strace.empty()) {
@@ -286,20 +390,27 @@ TEST(InterruptedCalls, AreTriedAgain)
         (std::filesystem::temp_directory_path() / ("fivesum_fifo_" + std::to_string(getpid()))).string();
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0) << std::strerror(errno);
     struct Case {
-        const char* calls;
-        bool on_output;
+        const char* injected;
+        std::string output;
     };
-    for (const Case& row : {Case{"read", false}, Case{"poll,ppoll", false}, Case{"write", true}}) {
+    const Case cases[] = {
+        {"read:error=EINTR:when=1", "3+,-4.39557\n"},
+        {"poll,ppoll:error=EINTR:when=1", "3+,-4.39557\n"},
+        {"write:error=EINTR:when=1", "3+,-4.39557\n"},
+        {"write:retval=1:when=1", "+,-4.39557\n"},              // the first byte taken: the rest follows
+        {"read:error=EIO:when=2", "1.2+,-3.62468\n"},           // the end of the input, after what was read
+        {"poll,ppoll:error=ENOMEM:when=1", "1.2+,-3.62468\n"},  // not tried again for ever
+    };
+    for (const Case& row : cases) {
         const NamedFile output("");
         const NamedFile trace("");
         const int input_fd = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
         const int feeding_fd = ::open(fifo.c_str(), O_WRONLY | O_CLOEXEC);
         const int output_fd = output.open(O_WRONLY);
-        write_all(feeding_fd, "1 2 3");
+        feed(feeding_fd, "1 2 3");
         Process process({.command = {program},
-                         .launcher = {strace, "-o", trace.name(), "-P", row.on_output ? output.name() : fifo,
-                                      std::string("--trace=") + row.calls,
-                                      std::string("--inject=") + row.calls + ":error=EINTR:when=1"},
+                         .launcher = {strace, "-o", trace.name(), "-P", fifo, "-P", output.name(),
+                                      "--trace=read,write,poll,ppoll", std::string("--inject=") + row.injected},
                          .environment = traced_environment,
                          .input = Input::closed,
                          .output = Output::file,
@@ -307,18 +418,63 @@ TEST(InterruptedCalls, AreTriedAgain)
                          .before_exec = [input_fd] { dup2(input_fd, STDIN_FILENO); }});
         close(input_fd);
         close(output_fd);
-        EXPECT_TRUE(process.running_after(milliseconds(300))) << row.calls;
-        write_all(feeding_fd, " 4 5");
+        EXPECT_TRUE(eventually([&] { return !process.running() || waits_in_poll(trace.contents()); }))
+            << row.injected << ": never waited; the trace:\n"
+            << trace.contents();
+        std::signal(SIGPIPE, SIG_IGN);
+        Process::write_all(feeding_fd, " 4 5");  // fails where the program has ended
         close(feeding_fd);
         const Ended ended = process.wait();
-        EXPECT_EQ(output.contents(), "3+,-4.39557\n") << row.calls;
-        EXPECT_NE(trace.contents().find("EINTR (Interrupted system call) (INJECTED)"), std::string::npos)
-            << row.calls << " not interrupted; the trace:\n"
+        EXPECT_EQ(output.contents(), row.output) << row.injected;
+        EXPECT_NE(trace.contents().find("(INJECTED)"), std::string::npos)
+            << row.injected << " not injected; the trace:\n"
             << trace.contents();
-        EXPECT_EQ(ended.error_output, "") << row.calls;
-        EXPECT_TRUE(ended.exited_with_zero()) << row.calls << ", wait status " << ended.wait_status;
+        EXPECT_EQ(ended.error_output, "") << row.injected;
+        EXPECT_TRUE(ended.exited_with_zero()) << row.injected << ", wait status " << ended.wait_status;
     }
     unlink(fifo.c_str());
+}
+
+// A call on the input's own file that fails leaves what was left unread as
+// it was: the line is not written where it could cover it.
+TEST(SharedFile, AFailedCallCoversNothingLeftUnread)
+{
+    const std::string strace = strace_for_the_program();
+    if (strace.empty()) {
+        GTEST_SKIP() << "needs strace, and the program run without an emulator";
+    }
+    struct Case {
+        const char* calls;
+        int when;  // the first lseek moves the input back over what it read ahead, the first two preads find the rest
+        std::string contents;
+        std::string appended;
+        off_t left_at;
+    };
+    const std::string ten = "1 2 3 4 5 6 7 8 9 10";
+    const Case cases[] = {
+        {"%fstat", 1, ten, "", 9},                             // the input's
+        {"%fstat", 2, ten, "", 9},                             // the output's
+        {"lseek,_llseek", 2, ten, "", 9},                      // where the input stands
+        {"lseek,_llseek", 3, ten, "", 9},                      // the end
+        {"lseek,_llseek", 4, ten, "\n3+,-4.39557\n", 33},      // the input put back: it stays at the end
+        {"pread64", 1, "1 2 3 4 5\n", "3+,-4.39557\n", 9},     // the rest unknown: it may be readings
+        {"pread64", 3, "1 2 3 4 5\n", "\n3+,-4.39557\n", 23},  // the last byte unknown: a line end first
+    };
+    for (const Case& row : cases) {
+        const NamedFile file(row.contents);
+        const std::string injected = std::string(row.calls) + ":error=EIO:when=" + std::to_string(row.when);
+        const NamedFile trace("");
+        const int fd = file.open(O_RDWR);
+        const Ended ended = run_on(fd, fd,
+                                   {strace, "-o", trace.name(), "-P", file.name(), std::string("--trace=") + row.calls,
+                                    "--inject=" + injected});
+        EXPECT_NE(trace.contents().find("(INJECTED)"), std::string::npos) << injected << " not injected";
+        EXPECT_EQ(file.contents(), row.contents + row.appended) << injected;
+        EXPECT_EQ(lseek(fd, 0, SEEK_CUR), row.left_at) << injected;
+        EXPECT_EQ(ended.error_output, "") << injected;
+        EXPECT_TRUE(ended.exited_with_zero()) << injected << ", wait status " << ended.wait_status;
+        close(fd);
+    }
 }
 
 }  // namespace

@@ -6,9 +6,14 @@
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <ostream>
 #include <string>
 #include <string_view>
 #include <tuple>
@@ -174,8 +179,7 @@ TEST_P(WineResultLine, IsFollowedByThePauseAndExitsZero)
 // leave the rest for whoever reads next: the first leaves the file right
 // after its fifth, though blocks' worth of CR LF line ends come before it,
 // and neither's "pause" takes the byte after the fifth number, though it
-// reads standard input. With standard output that same file (`>&0`), the
-// lines and the pauses' prompts go at its end, over nothing left unread.
+// reads standard input.
 TEST(WineSharedInput, TwoRunsTakeFiveNumbersEachAndLeaveTheRest)
 {
     const std::string& pause_text = pause_alone().output;
@@ -185,7 +189,6 @@ TEST(WineSharedInput, TwoRunsTakeFiveNumbersEachAndLeaveTheRest)
         line_ends += "\r\n";
     }
     const std::string both_to_output = "\"$0\" \"$1\" && \"$0\" \"$1\" && exec cat";
-    const std::string both_into_input = "\"$0\" \"$1\" >&0 && \"$0\" \"$1\" >&0 && exec cat";
     const std::string two_lines = "3+,-4.39557\r\n" + pause_text + "8+,-4.39557\r\n" + pause_text;
     struct Case {
         std::string input;
@@ -196,7 +199,6 @@ TEST(WineSharedInput, TwoRunsTakeFiveNumbersEachAndLeaveTheRest)
         {line_ends + "1 2 3 4 5\r\n6 7 8 9 10\r\nrest", both_to_output, two_lines + "\r\nrest"},
         {"1 2 3 4 5-6 -7 -8 -9 -10\r\nrest", both_to_output,
          "3+,-4.39557\r\n" + pause_text + "-8+,-4.39557\r\n" + pause_text + "\r\nrest"},
-        {"1 2 3 4 5\n6 7 8 9 10\nrest\n", both_into_input, "\nrest\n" + two_lines},
     };
     for (const Case& row : cases) {
         const Ended ended =
@@ -208,6 +210,71 @@ TEST(WineSharedInput, TwoRunsTakeFiveNumbersEachAndLeaveTheRest)
         EXPECT_EQ(exit_status(ended), 0) << shown << ": " << how_it_ended(ended);
     }
 }
+
+// Standard input and output one file, in one of the ways a shell makes it,
+// run on twice: each line, and each pause's prompt, goes at the end of the
+// file, after a CR LF if the file has no line end there, so that it covers
+// none of the bytes left for the next reader and never joins the last
+// number. The input stays right after the readings, unless only white space
+// follows them: then it goes past all that was written, so that the next
+// run takes nothing, as it would from the file alone.
+struct SharedForm {
+    const char* name;
+    const char* redirections;  // of the file named $2
+};
+
+void PrintTo(const SharedForm& form, std::ostream* out)
+{
+    *out << form.redirections;
+}
+
+class WineSharedFile : public ::testing::TestWithParam<SharedForm> {};
+
+TEST_P(WineSharedFile, TheLineGoesAfterAllThatIsLeftForTheNextReader)
+{
+    const char* form = GetParam().redirections;
+    const std::string& pause_text = pause_alone().output;
+    ASSERT_NE(pause_text, "") << "the pause alone: " << how_it_ended(pause_alone());
+    // The prompt may end without a line end, which the next line then puts first.
+    const std::string after_pause = pause_text.ends_with('\n') ? "" : "\r\n";
+    const std::string first = "3+,-4.39557\r\n" + pause_text;
+    const std::string second = after_pause + "8+,-4.39557\r\n" + pause_text;
+    const std::string none = after_pause + "0+,-0\r\n" + pause_text;
+    struct Case {
+        std::string contents;
+        std::string appended;
+        std::string left;  // what whoever reads on takes: `cat`
+    };
+    const Case cases[] = {
+        {"1 2 3 4 5\n6 7 8 9 10\nrest\n", first + second, "\nrest\n" + first + second},
+        {"1 2 3 4 5 6 7 8 9 10", "\r\n" + first + second, "\r\n" + first + second},
+        {"1 2 3 4 5\r\n", first + none, ""},
+    };
+    // The file is made anew from the input at each start; the last `cat`
+    // writes to the test, not to the file: 3 is the output captured.
+    const std::string runs = "cat > \"$2\" && { \"$0\" \"$1\"; \"$0\" \"$1\"; exec cat >&3; } 3>&1 ";
+    for (const Case& row : cases) {
+        const std::string shown = std::string(form) + " on \"" + row.contents + "\"";
+        const std::string name =
+            (std::filesystem::temp_directory_path() / ("fivesum_wine_" + std::to_string(getpid()))).string();
+        const Ended ended = run({}, {"/bin/sh", "-c", runs + form, WINE_PROGRAM, FIVESUM_EXE, name}, row.contents,
+                                Input::file, nullptr);
+        std::ifstream file(name, std::ios::binary);
+        const std::string contents{std::istreambuf_iterator<char>(file), {}};
+        unlink(name.c_str());
+        EXPECT_EQ(contents, row.contents + row.appended)
+            << shown << ": " << how_it_ended(ended) << "; the pause alone: " << how_it_ended(pause_alone());
+        EXPECT_EQ(ended.output, row.left) << shown;
+        EXPECT_EQ(ended.error_output, "") << shown;
+        EXPECT_EQ(exit_status(ended), 0) << shown << ": " << how_it_ended(ended);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Forms, WineSharedFile,
+                         ::testing::Values(SharedForm{"one_offset", "<> \"$2\" >&0"},
+                                           SharedForm{"two_offsets", "< \"$2\" 1<> \"$2\""},
+                                           SharedForm{"appending", "< \"$2\" >> \"$2\""}),
+                         [](const ::testing::TestParamInfo<SharedForm>& info) { return info.param.name; });
 
 std::vector<std::size_t> row_indices()
 {
