@@ -694,6 +694,13 @@ std::vector<UnderJobControl> under_job_control_cases()
             // The continuing is seen whatever SIGCONT's found disposition.
             {.name = name + "CtrlZWithSIGCONTIgnored", .shell = shell, .signal_options = "--ignore-signal=CONT"},
             {.name = name + "CtrlZWithSIGCONTBlocked", .shell = shell, .signal_options = "--block-signal=CONT"},
+            {.name = name + "SIGSTOPThenBgWithSIGCONTBlocked",
+             .shell = shell,
+             .signal_options = "--block-signal=CONT",
+             .stop_keys = "",
+             .stop_signal = SIGSTOP,
+             .goes_on = GoesOn::by_bg,
+             .shell_puts_its_settings_back = !is_dash},
             {.name = name + "StartedInTheBackgroundWhereNothingStopsIt",
              .shell = shell,
              .signal_options = "--ignore-signal=TTIN,TTOU",
