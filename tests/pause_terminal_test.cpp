@@ -8,6 +8,8 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <pty.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -454,6 +456,57 @@ TEST_P(PauseInterrupted, AtEachCallTheRunIsAsUninterrupted)
 
 // The terminal calls (ioctl), the wait, and the writes of the line and the prompt.
 INSTANTIATE_TEST_SUITE_P(, PauseInterrupted, ::testing::Values("ioctl", "pselect6", "write"));
+
+// The terminal goes away in the wait (its window closed, the line dropped):
+// the calls on it fail from then on, and the pause ends instead of trying
+// them again. The test holds the terminal's other side, to close it.
+class PauseHungUp : public ::testing::TestWithParam<bool> {};
+
+TEST_P(PauseHungUp, EndsOnceTheTerminalHasGone)
+{
+    const bool hangup_ignored = GetParam();
+    int master = -1;
+    int slave = -1;
+    ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0) << std::strerror(errno);
+    fcntl(master, F_SETFD, FD_CLOEXEC);
+    fcntl(slave, F_SETFD, FD_CLOEXEC);
+    Process paused({.command = {program}, .input = Input::pipe, .before_exec = [slave, hangup_ignored] {
+                        const rlimit no_core{0, 0};
+                        setrlimit(RLIMIT_CORE, &no_core);
+                        std::signal(SIGHUP, hangup_ignored ? SIG_IGN : SIG_DFL);
+                        setsid();
+                        ioctl(slave, TIOCSCTTY, 0);
+                        dup2(slave, STDIN_FILENO);
+                    }});
+    close(slave);
+    const std::string numbers = "1 2 3 4 5\n";
+    ASSERT_EQ(::write(master, numbers.data(), numbers.size()), static_cast<ssize_t>(numbers.size()));
+    std::string shown;
+    pollfd ready{master, POLLIN, 0};
+    char block[256];
+    while (shown.find(prompt) == std::string::npos && poll(&ready, 1, 30'000) == 1) {
+        const ssize_t count = ::read(master, block, sizeof block);
+        if (count <= 0) {
+            break;
+        }
+        shown.append(block, static_cast<std::size_t>(count));
+    }
+    ASSERT_NE(shown.find(prompt), std::string::npos) << shown;
+    ASSERT_TRUE(waits_again(paused.pid()));
+    close(master);
+    const Ended ended = paused.wait(ample);
+    if (hangup_ignored) {
+        EXPECT_TRUE(ended.exited_with_zero()) << wait_status_text(ended.wait_status);
+    } else {
+        EXPECT_TRUE(WIFSIGNALED(ended.wait_status) && WTERMSIG(ended.wait_status) == SIGHUP)
+            << wait_status_text(ended.wait_status);
+    }
+    EXPECT_EQ(ended.output, "3+,-4.39557\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(, PauseHungUp, ::testing::Bool(), [](const ::testing::TestParamInfo<bool>& info) {
+    return info.param ? "WithSIGHUPIgnored" : "BySIGHUP";
+});
 
 // The launcher's words, for the shell to split.
 std::string launcher_words()
