@@ -108,15 +108,18 @@ bool eventually(const std::function<bool()>& holds, std::chrono::seconds ceiling
     return true;
 }
 
-// Back in its wait: asleep, with every signal sent so far dealt with. A
+// Back in its wait: asleep, with every signal sent so far dealt with, and
+// where something woke it, asleep since more than `slept_before` times. A
 // pause that a signal or a call cut short would have ended instead.
-bool waits_again(pid_t pid)
+bool waits_again(pid_t pid, long slept_before = -1)
 {
     char state = '?';
-    eventually([pid, &state] {
+    eventually([pid, slept_before, &state] {
         state = state_of(pid);
         const std::string pending = status_line(pid, "SigPnd") + status_line(pid, "ShdPnd");
-        return state == 'Z' || state == '?' || (state == 'S' && pending.find_first_not_of("\t0") == std::string::npos);
+        return state == 'Z' || state == '?'
+            || (state == 'S' && pending.find_first_not_of("\t0") == std::string::npos
+                && times_it_slept(pid) > slept_before);
     });
     return state == 'S';
 }
@@ -214,9 +217,10 @@ struct AtTheTerminal {
     std::string typed_at_prompt{};
     int signal_at_prompt = 0;  // sent, `signal_times` times, after what is typed
     int signal_times = 1;
-    bool still_waits = true;  // after all that, for a while
-    std::string key = "x";    // then typed; empty if the run is over by then
-    int ending_signal = 0;    // what must end the run; 0 for exit status 0
+    bool still_waits = true;      // after all that
+    bool signal_ignored = false;  // so that it does not even wake the program
+    std::string key = "x";        // then typed; empty if the run is over by then
+    int ending_signal = 0;        // what must end the run; 0 for exit status 0
 };
 
 std::string signal_case_name(int signal_number)
@@ -257,10 +261,12 @@ std::vector<AtTheTerminal> at_the_terminal_cases()
         // As under nohup: a signal ignored when the program started stays ignored.
         {.name = "AnIgnoredHangupChangesNothing",
          .before_exec = [] { std::signal(SIGHUP, SIG_IGN); },
-         .signal_at_prompt = SIGHUP},
+         .signal_at_prompt = SIGHUP,
+         .signal_ignored = true},
         {.name = "AnIgnoredSIGUSR1ChangesNothing",
          .before_exec = [] { std::signal(SIGUSR1, SIG_IGN); },
-         .signal_at_prompt = SIGUSR1},
+         .signal_at_prompt = SIGUSR1,
+         .signal_ignored = true},
         // Started on a terminal of its own, the program's process group is
         // orphaned: Ctrl-Z cannot stop it there, and the wait goes on.
         {.name = "CtrlZWhereNothingCanStopItChangesNothing", .typed_at_prompt = "\x1a"},
@@ -306,12 +312,15 @@ TEST_P(PauseAtATerminal, WaitsForOneKeyAndLeavesTheTerminalAsFound)
         EXPECT_EQ(shown.find(line_shown), std::string::npos) << shown;
     }
 
+    ASSERT_TRUE(waits_again(paused.pid()));
+    const long slept = times_it_slept(paused.pid());
     paused.feed(run.typed_at_prompt);
     for (int i = 0; i < run.signal_times && run.signal_at_prompt != 0; ++i) {
         kill(paused.pid(), run.signal_at_prompt);
     }
+    const bool woken = !run.typed_at_prompt.empty() || (run.signal_at_prompt != 0 && !run.signal_ignored);
     if (run.still_waits) {
-        EXPECT_TRUE(waits_again(paused.pid())) << "the wait ended without a key";
+        EXPECT_TRUE(waits_again(paused.pid(), woken ? slept : -1)) << "the wait ended without a key";
     }
     paused.feed(run.key);
     const Ended ended = paused.wait(ample);
