@@ -942,7 +942,10 @@ TEST_P(PauseOrphaned, EndsOnceItsShellHasGone)
         ASSERT_TRUE(eventually([pid, slept] { return times_it_slept(pid) > slept; }));
     }
     session.type("exit\n");
-    EXPECT_TRUE(has_ended(pid)) << "still there, in state " << state_of(pid);
+    if (!has_ended(pid)) {
+        ADD_FAILURE() << "still there, in state " << state_of(pid) << "; killed";
+        kill(pid, SIGKILL);
+    }
     EXPECT_EQ(session.settings_now(), found);
     EXPECT_TRUE(session.end().exited_with_zero());
 }
