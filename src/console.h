@@ -7,8 +7,9 @@
 
 // Everything that differs between Windows, POSIX systems and WASI lives
 // behind these few functions: console-win32.cpp on Windows; elsewhere
-// standard_streams-posix.cpp, with pause-wasi.cpp on WASI and pause-posix.cpp
-// on the others, chosen by the build.
+// standard_streams-posix.cpp, with pause-wasi.cpp on WASI and on the others
+// pause-posix.cpp, which keeps the terminal's mode in terminal_mode-posix.cpp
+// and its signals in signal_guard-posix.cpp; the build chooses.
 namespace fivesum::console {
 
 // Standard input as it arrives: a read returns what is there rather than

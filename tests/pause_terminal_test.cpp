@@ -8,20 +8,25 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <pty.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstring>
 #include <deque>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <optional>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "process_runner.h"
@@ -33,11 +38,91 @@ const std::string program = FIVESUM_PROGRAM;
 const std::string prompt = "Press any key to continue . . . ";
 const std::string line_shown = "3+,-4.39557\r\n";
 
-// Long enough for a pause that does not wait as it should to have ended,
-// or drawn its prompt again: that takes it a few milliseconds.
-constexpr auto a_while = std::chrono::milliseconds(100);
 // Far more than a key press takes to end the wait, even on a loaded machine.
 constexpr auto ample = std::chrono::seconds(20);
+
+// The field `number` of /proc/PID/stat, counted from 1 as proc(5) does;
+// empty once the process has gone.
+std::string stat_field(pid_t pid, int number)
+{
+    std::ifstream stat_file("/proc/" + std::to_string(pid) + "/stat");
+    const std::string stat{std::istreambuf_iterator<char>(stat_file), std::istreambuf_iterator<char>()};
+    const std::size_t name_end = stat.rfind(')');  // the name may hold spaces
+    if (name_end == std::string::npos) {
+        return "";
+    }
+    std::istringstream fields(stat.substr(name_end + 2));
+    std::string field;
+    for (int at = 3; at <= number && fields >> field; ++at) {
+    }
+    return field;
+}
+
+// The state letter: R running, S waiting, T stopped, Z ended; '?' once gone.
+char state_of(pid_t pid)
+{
+    const std::string state = stat_field(pid, 3);
+    return state.empty() ? '?' : state[0];
+}
+
+// A line of /proc/PID/status, after its name and colon.
+std::string status_line(pid_t pid, std::string_view name)
+{
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.starts_with(name) && line.size() > name.size() && line[name.size()] == ':') {
+            return line.substr(name.size() + 1);
+        }
+    }
+    return "";
+}
+
+// How often the process has gone to sleep or stopped of its own accord.
+long times_it_slept(pid_t pid)
+{
+    const std::string count = status_line(pid, "voluntary_ctxt_switches");
+    return count.empty() ? -1 : std::stol(count);
+}
+
+// The processor time it has used so far, in clock ticks.
+long processor_ticks(pid_t pid)
+{
+    const std::string user = stat_field(pid, 14);
+    const std::string system = stat_field(pid, 15);
+    return user.empty() || system.empty() ? -1 : std::stol(user) + std::stol(system);
+}
+
+// Looks, less and less often, until `holds` does; false if it never did
+// within the ceiling for a hang.
+bool eventually(const std::function<bool()>& holds, std::chrono::seconds ceiling = std::chrono::seconds(30))
+{
+    const auto until = std::chrono::steady_clock::now() + ceiling;
+    auto step = std::chrono::microseconds(100);
+    while (!holds()) {
+        if (std::chrono::steady_clock::now() >= until) {
+            return false;
+        }
+        std::this_thread::sleep_for(step);
+        step = std::min(step * 2, std::chrono::microseconds(20'000));
+    }
+    return true;
+}
+
+// Back in its wait: asleep, with every signal sent so far dealt with, and
+// where something woke it, asleep since more than `slept_before` times. A
+// pause that a signal or a call cut short would have ended instead.
+bool waits_again(pid_t pid, long slept_before = -1)
+{
+    char state = '?';
+    eventually([pid, slept_before, &state] {
+        state = state_of(pid);
+        const std::string pending = status_line(pid, "SigPnd") + status_line(pid, "ShdPnd");
+        return state == 'Z' || state == '?'
+            || (state == 'S' && pending.find_first_not_of("\t0") == std::string::npos
+                && times_it_slept(pid) > slept_before);
+    });
+    return state == 'S';
+}
 
 bool same_settings(const termios& a, const termios& b)
 {
@@ -132,9 +217,10 @@ struct AtTheTerminal {
     std::string typed_at_prompt{};
     int signal_at_prompt = 0;  // sent, `signal_times` times, after what is typed
     int signal_times = 1;
-    bool still_waits = true;  // after all that, for a while
-    std::string key = "x";    // then typed; empty if the run is over by then
-    int ending_signal = 0;    // what must end the run; 0 for exit status 0
+    bool still_waits = true;      // after all that
+    bool signal_ignored = false;  // so that it does not even wake the program
+    std::string key = "x";        // then typed; empty if the run is over by then
+    int ending_signal = 0;        // what must end the run; 0 for exit status 0
 };
 
 std::string signal_case_name(int signal_number)
@@ -175,10 +261,12 @@ std::vector<AtTheTerminal> at_the_terminal_cases()
         // As under nohup: a signal ignored when the program started stays ignored.
         {.name = "AnIgnoredHangupChangesNothing",
          .before_exec = [] { std::signal(SIGHUP, SIG_IGN); },
-         .signal_at_prompt = SIGHUP},
+         .signal_at_prompt = SIGHUP,
+         .signal_ignored = true},
         {.name = "AnIgnoredSIGUSR1ChangesNothing",
          .before_exec = [] { std::signal(SIGUSR1, SIG_IGN); },
-         .signal_at_prompt = SIGUSR1},
+         .signal_at_prompt = SIGUSR1,
+         .signal_ignored = true},
         // Started on a terminal of its own, the program's process group is
         // orphaned: Ctrl-Z cannot stop it there, and the wait goes on.
         {.name = "CtrlZWhereNothingCanStopItChangesNothing", .typed_at_prompt = "\x1a"},
@@ -224,12 +312,15 @@ TEST_P(PauseAtATerminal, WaitsForOneKeyAndLeavesTheTerminalAsFound)
         EXPECT_EQ(shown.find(line_shown), std::string::npos) << shown;
     }
 
+    ASSERT_TRUE(waits_again(paused.pid()));
+    const long slept = times_it_slept(paused.pid());
     paused.feed(run.typed_at_prompt);
     for (int i = 0; i < run.signal_times && run.signal_at_prompt != 0; ++i) {
         kill(paused.pid(), run.signal_at_prompt);
     }
+    const bool woken = !run.typed_at_prompt.empty() || (run.signal_at_prompt != 0 && !run.signal_ignored);
     if (run.still_waits) {
-        EXPECT_TRUE(paused.running_after(a_while)) << "the wait ended without a key";
+        EXPECT_TRUE(waits_again(paused.pid(), woken ? slept : -1)) << "the wait ended without a key";
     }
     paused.feed(run.key);
     const Ended ended = paused.wait(ample);
@@ -260,9 +351,11 @@ INSTANTIATE_TEST_SUITE_P(, PauseAtATerminal, ::testing::ValuesIn(at_the_terminal
                          [](const ::testing::TestParamInfo<AtTheTerminal>& info) { return info.param.name; });
 
 // Ctrl-C pressed twice, or a second signal from a script close behind the
-// first: the second must not end the process before the first has put the
-// terminal back. The gaps, 0 to 40 µs in four runs side by side, span the
-// time the first takes to do that.
+// first: the second must neither cut in before the first has put the
+// terminal back nor take its place as the cause. Each pair is sent the lower
+// number first, the one the system delivers first when both are waiting, so
+// that the first always ends the run. The gaps, 0 to 40 µs in four runs side
+// by side, span the time the first takes to end it.
 struct Gaps {
     int shortest;  // µs
     int longest;
@@ -273,14 +366,23 @@ void PrintTo(const Gaps& gaps, std::ostream* out)
     *out << gaps.shortest << " to " << gaps.longest << " µs";
 }
 
+struct SignalPair {
+    int first;
+    int second;
+};
+
+constexpr SignalPair signal_pairs[] = {
+    {SIGINT, SIGINT}, {SIGINT, SIGTERM}, {SIGHUP, SIGINT}, {SIGHUP, SIGTERM}, {SIGUSR1, SIGUSR2},
+};
+
 class PauseSignalledTwice : public ::testing::TestWithParam<Gaps> {};
 
-TEST_P(PauseSignalledTwice, EveryPairLeavesTheTerminalAsFound)
+TEST_P(PauseSignalledTwice, TheFirstEndsTheRunAndTheTerminalIsAsFound)
 {
     const Gaps gaps = GetParam();
-    const int pairs = program_launcher().empty() ? 80 : 20;
+    const int runs = program_launcher().empty() ? 80 : 20;
     constexpr int at_once = 10;
-    for (int first = 0; first < pairs; first += at_once) {
+    for (int first_run = 0; first_run < runs; first_run += at_once) {
         std::deque<Process> batch;
         for (int i = 0; i < at_once; ++i) {
             batch.emplace_back(at_a_terminal()).feed("1 2 3 4 5\n");
@@ -288,19 +390,24 @@ TEST_P(PauseSignalledTwice, EveryPairLeavesTheTerminalAsFound)
         std::vector<std::chrono::microseconds> gap;
         for (int i = 0; i < at_once; ++i) {
             Process& paused = batch[static_cast<std::size_t>(i)];
+            const SignalPair pair = signal_pairs[static_cast<std::size_t>(first_run + i) % std::size(signal_pairs)];
             ASSERT_NE(paused.screen_until(prompt).find(prompt), std::string::npos);
-            gap.emplace_back(gaps.shortest + (first + i) % (gaps.longest - gaps.shortest + 1));
-            kill(paused.pid(), SIGINT);
+            gap.emplace_back(gaps.shortest + (first_run + i) % (gaps.longest - gaps.shortest + 1));
+            kill(paused.pid(), pair.first);
             for (const auto sent = std::chrono::steady_clock::now();
                  std::chrono::steady_clock::now() - sent < gap.back();) {
             }
-            kill(paused.pid(), SIGINT);
+            kill(paused.pid(), pair.second);
         }
         for (int i = 0; i < at_once; ++i) {
             Process& paused = batch[static_cast<std::size_t>(i)];
+            const SignalPair pair = signal_pairs[static_cast<std::size_t>(first_run + i) % std::size(signal_pairs)];
+            const std::string sent = signal_case_name(pair.first) + " then " + signal_case_name(pair.second) + ", "
+                + std::to_string(gap[static_cast<std::size_t>(i)].count()) + " µs apart";
             const int status = paused.wait(ample).wait_status;
-            EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGINT) << wait_status_text(status);
-            EXPECT_TRUE(settings_as_before(paused)) << gap[static_cast<std::size_t>(i)].count() << " µs apart";
+            EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == pair.first)
+                << wait_status_text(status) << "; " << sent;
+            EXPECT_TRUE(settings_as_before(paused)) << sent;
         }
     }
 }
@@ -339,7 +446,7 @@ TEST_P(PauseInterrupted, AtEachCallTheRunIsAsUninterrupted)
         Process paused(launch);
         paused.feed("1 2 3 4 5\nz");
         ASSERT_NE(paused.screen_until(prompt).find(line_shown + prompt), std::string::npos);
-        EXPECT_TRUE(paused.running_after(a_while)) << "the wait ended without a key";
+        EXPECT_TRUE(waits_again(paused.pid())) << "the wait ended without a key";
         paused.feed("x");
         const Ended ended = paused.wait(ample);
         EXPECT_TRUE(ended.exited_with_zero()) << wait_status_text(ended.wait_status);
@@ -359,6 +466,57 @@ TEST_P(PauseInterrupted, AtEachCallTheRunIsAsUninterrupted)
 // The terminal calls (ioctl), the wait, and the writes of the line and the prompt.
 INSTANTIATE_TEST_SUITE_P(, PauseInterrupted, ::testing::Values("ioctl", "pselect6", "write"));
 
+// The terminal goes away in the wait (its window closed, the line dropped):
+// the calls on it fail from then on, and the pause ends instead of trying
+// them again. The test holds the terminal's other side, to close it.
+class PauseHungUp : public ::testing::TestWithParam<bool> {};
+
+TEST_P(PauseHungUp, EndsOnceTheTerminalHasGone)
+{
+    const bool hangup_ignored = GetParam();
+    int master = -1;
+    int slave = -1;
+    ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0) << std::strerror(errno);
+    fcntl(master, F_SETFD, FD_CLOEXEC);
+    fcntl(slave, F_SETFD, FD_CLOEXEC);
+    Process paused({.command = {program}, .input = Input::pipe, .before_exec = [slave, hangup_ignored] {
+                        const rlimit no_core{0, 0};
+                        setrlimit(RLIMIT_CORE, &no_core);
+                        std::signal(SIGHUP, hangup_ignored ? SIG_IGN : SIG_DFL);
+                        setsid();
+                        ioctl(slave, TIOCSCTTY, 0);
+                        dup2(slave, STDIN_FILENO);
+                    }});
+    close(slave);
+    const std::string numbers = "1 2 3 4 5\n";
+    ASSERT_EQ(::write(master, numbers.data(), numbers.size()), static_cast<ssize_t>(numbers.size()));
+    std::string shown;
+    pollfd ready{master, POLLIN, 0};
+    char block[256];
+    while (shown.find(prompt) == std::string::npos && poll(&ready, 1, 30'000) == 1) {
+        const ssize_t count = ::read(master, block, sizeof block);
+        if (count <= 0) {
+            break;
+        }
+        shown.append(block, static_cast<std::size_t>(count));
+    }
+    ASSERT_NE(shown.find(prompt), std::string::npos) << shown;
+    ASSERT_TRUE(waits_again(paused.pid()));
+    close(master);
+    const Ended ended = paused.wait(ample);
+    if (hangup_ignored) {
+        EXPECT_TRUE(ended.exited_with_zero()) << wait_status_text(ended.wait_status);
+    } else {
+        EXPECT_TRUE(WIFSIGNALED(ended.wait_status) && WTERMSIG(ended.wait_status) == SIGHUP)
+            << wait_status_text(ended.wait_status);
+    }
+    EXPECT_EQ(ended.output, "3+,-4.39557\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(, PauseHungUp, ::testing::Bool(), [](const ::testing::TestParamInfo<bool>& info) {
+    return info.param ? "WithSIGHUPIgnored" : "BySIGHUP";
+});
+
 // The launcher's words, for the shell to split.
 std::string launcher_words()
 {
@@ -374,10 +532,11 @@ std::string launcher_words()
 class ShellSession {
 public:
     explicit ShellSession(const std::vector<std::string>& shell)
-        : shell_({.command = shell,
+        : start_file_(write_start_file()),
+          shell_({.command = shell,
                   .launcher = {},  // the shell is this machine's; the program is started through the launcher
-                  .environment = {"PATH=/usr/bin:/bin", "PS1=shell> ", "TERM=dumb", "HISTFILE=/dev/null",
-                                  "FIVESUM=" + program, "LAUNCHER=" + launcher_words()},
+                  .environment = {"PATH=/usr/bin:/bin", "PS1=shell> ", "ENV=" + start_file_, "TERM=dumb",
+                                  "HISTFILE=/dev/null", "FIVESUM=" + program, "LAUNCHER=" + launcher_words()},
                   .input = Input::terminal,
                   .output = Output::terminal,
                   .error_output = Output::terminal})
@@ -385,6 +544,22 @@ public:
     }
 
     void type(const std::string& keys) { shell_.feed(keys); }
+
+    // Types `keys` one at a time, each once the shell has shown the last,
+    // where it echoes them; at once where it does not.
+    void type_one_at_a_time(const std::string& keys, bool echoed)
+    {
+        if (!echoed) {
+            type(keys);
+            return;
+        }
+        for (const char key : keys) {
+            type(std::string(1, key));
+            if (key != '\n' && !shows(std::string(1, key))) {
+                return;
+            }
+        }
+    }
 
     // Waits for `wanted` to show after all that was waited for so far, and
     // gives what showed before it.
@@ -447,11 +622,25 @@ public:
         return shell_.wait(std::chrono::seconds(30));
     }
 
+    ShellSession(const ShellSession&) = delete;
+    ShellSession& operator=(const ShellSession&) = delete;
+    ~ShellSession() { std::filesystem::remove(start_file_); }
+
 private:
     struct Match {
         std::size_t start;
         std::size_t end;
     };
+
+    // What an interactive dash or mksh runs first ($ENV): mksh, run by
+    // root, sets its own prompt over the one it was given.
+    static std::string write_start_file()
+    {
+        const std::string name =
+            (std::filesystem::temp_directory_path() / ("fivesum_shell_start" + std::to_string(getpid()))).string();
+        std::ofstream(name) << "PS1='shell> '\n";
+        return name;
+    }
 
     // Waits for `find` to match in what has shown after all that was waited
     // for so far; gives where the match starts, and moves past its end.
@@ -475,94 +664,131 @@ private:
         return start;
     }
 
+    std::string start_file_;
     Process shell_;
     std::string screen_;
     std::size_t seen_ = 0;
 };
 
-// The processor time a process has used so far, in clock ticks.
-long processor_ticks(const std::string& pid)
+// Waits until the process has stopped since it last slept `slept` times:
+// a new stop, not the one it may still be in.
+bool stops_anew(pid_t pid, long slept)
 {
-    std::ifstream stat_file("/proc/" + pid + "/stat");
-    std::string stat{std::istreambuf_iterator<char>(stat_file), std::istreambuf_iterator<char>()};
-    std::istringstream fields(stat.substr(stat.rfind(')') + 2));  // after the name, which may hold spaces
-    std::string field;
-    long user = 0;
-    long system = 0;
-    for (int number = 3; number <= 15 && fields >> field; ++number) {
-        if (number == 14) {
-            user = std::stol(field);
-        } else if (number == 15) {
-            system = std::stol(field);
-        }
-    }
-    return user + system;
+    return eventually([pid, slept] { return state_of(pid) == 'T' && times_it_slept(pid) > slept; });
 }
 
-// A job of an interactive shell: stopped at the prompt and brought back,
-// or left to run in the background a while first.
+bool has_ended(pid_t pid)
+{
+    return eventually([pid] {
+        const char state = state_of(pid);
+        return state == 'Z' || state == '?';
+    });
+}
+
+const std::vector<std::string> bash = {"bash", "--norc", "--noprofile", "-i"};
+const std::vector<std::string> dash = {"dash", "-i"};
+const std::vector<std::string> zsh = {"zsh", "-f", "-i"};
+const std::vector<std::string> mksh = {"mksh", "-i"};
+
+// How a job stopped at the prompt goes on.
+enum class GoesOn {
+    in_the_foreground,  // `fg`, twice over
+    by_bg,              // `bg` once, then `fg`
+    by_sigcont,         // a SIGCONT from outside, then `fg`
+};
+
+// A job of an interactive shell: stopped at the prompt and brought back, or
+// continued in the background first; or started there.
 struct UnderJobControl {
     std::string name;
     std::vector<std::string> shell;
     std::string signal_options{};  // for env, how the program starts: ignored or blocked signals
     bool started_in_background = false;
-    const char* stop_keys = "\x1a";            // typed at the prompt to stop the program, or
-    int stop_signal = 0;                       // sent to it; twice over, with `fg` after each
-    bool put_in_background = false;            // after the stop, `bg` before `fg`
-    const char* job_state_in_background = "";  // as `jobs` tells it
+    const char* stop_keys = "\x1a";  // typed at the prompt to stop the program, or
+    int stop_signal = 0;             // sent to it
+    GoesOn goes_on = GoesOn::in_the_foreground;
+    bool stops_in_background = true;  // false where nothing may stop it: it waits
+    // false under dash after a stop the program cannot catch: dash leaves
+    // the settings as the job had them until the job takes the terminal again
+    bool shell_puts_its_settings_back = true;
 };
 
-const std::vector<std::string> bash = {"bash", "--norc", "--noprofile", "-i"};
-const std::vector<std::string> dash = {"dash", "-i"};
-
-// bash puts its own settings back when a job stops; dash leaves the terminal as the job left it.
-const UnderJobControl under_job_control[] = {
-    {.name = "BashCtrlZ", .shell = bash},
-    {.name = "BashSIGTTIN", .shell = bash, .stop_keys = "", .stop_signal = SIGTTIN},
-    {.name = "BashSIGTTOU", .shell = bash, .stop_keys = "", .stop_signal = SIGTTOU},
-    // Not to be caught, so seen only in the settings bash has put back.
-    {.name = "BashSIGSTOP", .shell = bash, .stop_keys = "", .stop_signal = SIGSTOP},
-    {.name = "DashCtrlZ", .shell = dash},
-    {.name = "DashSIGTTIN", .shell = dash, .stop_keys = "", .stop_signal = SIGTTIN},
-    {.name = "DashSIGTTOU", .shell = dash, .stop_keys = "", .stop_signal = SIGTTOU},
-    // In the background the pause stops, as any job that touches its
-    // terminal would, by the signal that may stop it; or waits where none
-    // may. dash's `jobs` tells which signal stopped the job, bash's does not.
-    {.name = "BashCtrlZThenBg", .shell = bash, .put_in_background = true, .job_state_in_background = "Stopped"},
-    {.name = "BashCtrlZThenBgWithSIGTTOUIgnored",
-     .shell = bash,
-     .signal_options = "--ignore-signal=TTOU",
-     .put_in_background = true,
-     .job_state_in_background = "Stopped"},
-    {.name = "DashCtrlZThenBg",
-     .shell = dash,
-     .put_in_background = true,
-     .job_state_in_background = "Stopped (tty output)"},
-    {.name = "DashCtrlZThenBgWithSIGTTOUIgnored",
-     .shell = dash,
-     .signal_options = "--ignore-signal=TTOU",
-     .put_in_background = true,
-     .job_state_in_background = "Stopped (tty input)"},
-    {.name = "DashCtrlZThenBgWithSIGTTOUBlocked",
-     .shell = dash,
-     .signal_options = "--block-signal=TTOU",
-     .put_in_background = true,
-     .job_state_in_background = "Stopped (tty input)"},
-    {.name = "BashStartedInTheBackgroundWhereNothingStopsIt",
-     .shell = bash,
-     .signal_options = "--ignore-signal=TTIN,TTOU",
-     .started_in_background = true,
-     .job_state_in_background = "Running"},
-    {.name = "DashStartedInTheBackgroundWhereNothingStopsIt",
-     .shell = dash,
-     .signal_options = "--ignore-signal=TTIN,TTOU",
-     .started_in_background = true,
-     .job_state_in_background = "Running"},
-};
+std::vector<UnderJobControl> under_job_control_cases()
+{
+    std::vector<UnderJobControl> cases;
+    for (const auto& [shell_name, shell] :
+         {std::pair{"Bash", bash}, std::pair{"Dash", dash}, std::pair{"Zsh", zsh}, std::pair{"Mksh", mksh}}) {
+        const std::string name = shell_name;
+        const bool is_dash = shell == dash;
+        const UnderJobControl rows[] = {
+            {.name = name + "CtrlZ", .shell = shell},
+            {.name = name + "SIGTTIN", .shell = shell, .stop_keys = "", .stop_signal = SIGTTIN},
+            {.name = name + "SIGTTOU", .shell = shell, .stop_keys = "", .stop_signal = SIGTTOU},
+            // A stop that cannot be caught is seen only in how the job goes
+            // on. The shells' line editors keep the terminal out of line mode and
+            // echo at their prompt, as one-key mode is: only the foreground
+            // tells the pause that the terminal is no longer its own.
+            {.name = name + "SIGSTOPThenBg",
+             .shell = shell,
+             .stop_keys = "",
+             .stop_signal = SIGSTOP,
+             .goes_on = GoesOn::by_bg,
+             .shell_puts_its_settings_back = !is_dash},
+            {.name = name + "SIGSTOPThenSIGCONT",
+             .shell = shell,
+             .stop_keys = "",
+             .stop_signal = SIGSTOP,
+             .goes_on = GoesOn::by_sigcont,
+             .shell_puts_its_settings_back = !is_dash},
+            // In the background the pause stops, as any job that touches its
+            // terminal would, by the signal that may stop it; or waits where
+            // none may.
+            {.name = name + "CtrlZThenBg", .shell = shell, .goes_on = GoesOn::by_bg},
+            {.name = name + "CtrlZThenSIGCONT", .shell = shell, .goes_on = GoesOn::by_sigcont},
+            {.name = name + "CtrlZThenBgWithSIGTTOUIgnored",
+             .shell = shell,
+             .signal_options = "--ignore-signal=TTOU",
+             .goes_on = GoesOn::by_bg},
+            {.name = name + "CtrlZThenBgWithSIGTTOUBlocked",
+             .shell = shell,
+             .signal_options = "--block-signal=TTOU",
+             .goes_on = GoesOn::by_bg},
+            // The continuing is seen whatever SIGCONT's found disposition.
+            {.name = name + "CtrlZWithSIGCONTIgnored", .shell = shell, .signal_options = "--ignore-signal=CONT"},
+            {.name = name + "CtrlZWithSIGCONTBlocked", .shell = shell, .signal_options = "--block-signal=CONT"},
+            {.name = name + "SIGSTOPThenBgWithSIGCONTBlocked",
+             .shell = shell,
+             .signal_options = "--block-signal=CONT",
+             .stop_keys = "",
+             .stop_signal = SIGSTOP,
+             .goes_on = GoesOn::by_bg,
+             .shell_puts_its_settings_back = !is_dash},
+            {.name = name + "StartedInTheBackgroundWhereNothingStopsIt",
+             .shell = shell,
+             .signal_options = "--ignore-signal=TTIN,TTOU",
+             .started_in_background = true,
+             .stops_in_background = false},
+        };
+        cases.insert(cases.end(), std::begin(rows), std::end(rows));
+        // In the foreground again, with the shell's settings put back. dash
+        // leaves the job's, mksh gives them back to it, and there the wait
+        // goes on without a new prompt.
+        if (!is_dash && shell != mksh) {
+            cases.push_back({.name = name + "SIGSTOP", .shell = shell, .stop_keys = "", .stop_signal = SIGSTOP});
+        }
+    }
+    return cases;
+}
 
 void PrintTo(const UnderJobControl& job, std::ostream* out)
 {
     *out << job.name;
+}
+
+std::string start_command(const std::string& signal_options, bool in_background)
+{
+    return "sh -c 'echo pid-$$-end; exec env " + signal_options + " $LAUNCHER \"$FIVESUM\"'"
+        + (in_background ? " &\n" : "\n");
 }
 
 class PauseUnderJobControl : public ::testing::TestWithParam<UnderJobControl> {};
@@ -570,14 +796,17 @@ class PauseUnderJobControl : public ::testing::TestWithParam<UnderJobControl> {}
 TEST_P(PauseUnderJobControl, TheTerminalIsTakenOnlyInTheForegroundAndOneKeyEndsTheWait)
 {
     const UnderJobControl& job = GetParam();
+    if (access(("/bin/" + job.shell[0]).c_str(), X_OK) != 0) {
+        GTEST_SKIP() << job.shell[0] << " is not installed";
+    }
     ShellSession session(job.shell);
     const std::optional<std::string> found = session.settings();
     ASSERT_TRUE(found);
     ASSERT_TRUE(session.shows("shell> "));
-    session.type("sh -c 'echo pid-$$-end; exec env " + job.signal_options + " $LAUNCHER \"$FIVESUM\"'"
-                 + (job.started_in_background ? " &\n" : "\n"));
-    const std::optional<std::string> pid = session.told("pid", "0123456789");
-    ASSERT_TRUE(pid);
+    session.type(start_command(job.signal_options, job.started_in_background));
+    const std::optional<std::string> told_pid = session.told("pid", "0123456789");
+    ASSERT_TRUE(told_pid);
+    const pid_t pid = std::stoi(*told_pid);
 
     if (job.started_in_background) {
         // Its reading fails there, and it has written its line before the pause.
@@ -586,35 +815,53 @@ TEST_P(PauseUnderJobControl, TheTerminalIsTakenOnlyInTheForegroundAndOneKeyEndsT
         session.type("1 2 3 4 5\n");
         ASSERT_TRUE(session.shows(prompt));
     }
-    for (int stop = 0; stop < (job.started_in_background ? 0 : 2); ++stop) {
+    const int stops = job.started_in_background ? 0 : job.goes_on == GoesOn::in_the_foreground ? 2 : 1;
+    for (int stop = 0; stop < stops; ++stop) {
         SCOPED_TRACE("stop number " + std::to_string(stop + 1));
+        const long slept = times_it_slept(pid);
         session.type(job.stop_keys);
         if (job.stop_signal != 0) {
-            kill(std::stoi(*pid), job.stop_signal);
+            kill(pid, job.stop_signal);
         }
-        ASSERT_TRUE(session.shows("Stopped"));
-        EXPECT_EQ(session.settings(), found) << "while stopped";
-        if (job.put_in_background) {
+        ASSERT_TRUE(stops_anew(pid, slept)) << "it did not stop";
+        const std::optional<std::string> while_stopped = session.settings();
+        ASSERT_TRUE(while_stopped);
+        if (job.shell_puts_its_settings_back) {
+            EXPECT_EQ(while_stopped, found) << "while stopped";
+        }
+        if (job.goes_on != GoesOn::in_the_foreground) {
             break;
         }
         ASSERT_TRUE(session.shows("shell> "));
         session.type("fg\n");
         ASSERT_TRUE(session.shows(prompt)) << "the prompt did not show again";
     }
-    if (job.put_in_background || job.started_in_background) {
-        if (job.put_in_background) {
+    if (job.goes_on != GoesOn::in_the_foreground || job.started_in_background) {
+        const long slept = times_it_slept(pid);
+        const long ticks = processor_ticks(pid);
+        if (job.goes_on == GoesOn::by_bg) {
             ASSERT_TRUE(session.shows("shell> "));
             session.type("bg\n");
+        } else if (job.goes_on == GoesOn::by_sigcont) {
+            kill(pid, SIGCONT);
         }
         const std::size_t mark = session.mark();
-        const long ticks_before = processor_ticks(*pid);
+        if (job.stops_in_background) {
+            EXPECT_TRUE(stops_anew(pid, slept)) << "continued in the background, it did not stop again";
+        } else {
+            // Three looks at the foreground, each a sleep, and no processor time between them.
+            EXPECT_TRUE(eventually([pid, slept] { return times_it_slept(pid) >= slept + 3; }));
+            EXPECT_LE(processor_ticks(pid) - ticks, 2) << "the background wait spins";
+        }
         // Its line may have come before the shell's prompt or after it.
-        EXPECT_EQ(job.started_in_background ? session.settings_now() : session.settings(), found)
-            << "in the background";
-        session.type("jobs\n");
-        EXPECT_TRUE(session.shows(job.job_state_in_background));
-        std::this_thread::sleep_for(a_while);
-        EXPECT_LE(processor_ticks(*pid) - ticks_before, 2) << "the background wait spins";
+        const std::optional<std::string> in_background =
+            job.started_in_background ? session.settings_now() : session.settings();
+        if (job.shell_puts_its_settings_back) {
+            EXPECT_EQ(in_background, found) << "in the background";
+        }
+        // Every key reaches the shell, each typed once the last has shown.
+        session.type_one_at_a_time("echo fine-$((6*7))-end\n", job.shell_puts_its_settings_back);
+        EXPECT_EQ(session.told("fine", "0123456789"), "42") << "the shell lost keys";
         EXPECT_EQ(session.since(mark).find(prompt), std::string::npos) << "the prompt showed in the background";
         ASSERT_TRUE(session.shows("shell> "));
         session.type("fg\n");
@@ -631,8 +878,80 @@ TEST_P(PauseUnderJobControl, TheTerminalIsTakenOnlyInTheForegroundAndOneKeyEndsT
     EXPECT_TRUE(session.end().exited_with_zero());
 }
 
-INSTANTIATE_TEST_SUITE_P(, PauseUnderJobControl, ::testing::ValuesIn(under_job_control),
+INSTANTIATE_TEST_SUITE_P(, PauseUnderJobControl, ::testing::ValuesIn(under_job_control_cases()),
                          [](const ::testing::TestParamInfo<UnderJobControl>& info) { return info.param.name; });
+
+// A background job whose shell has gone, its process group orphaned: nothing
+// can bring it to the foreground, and the pause ends, as a read of the
+// terminal would fail there. The shell is one started inside another, so that
+// the terminal stays.
+struct Orphaned {
+    std::string name;
+    std::vector<std::string> shell;
+    std::string signal_options;
+    bool stopped_first;  // and disowned, so that the shell leaves it
+};
+
+const Orphaned orphaned_cases[] = {
+    {.name = "BashWhereNothingStopsIt",
+     .shell = bash,
+     .signal_options = "--ignore-signal=TTIN,TTOU",
+     .stopped_first = false},
+    {.name = "DashWhereNothingStopsIt",
+     .shell = dash,
+     .signal_options = "--ignore-signal=TTIN,TTOU",
+     .stopped_first = false},
+    // When its group is orphaned a stopped job is sent SIGHUP, here ignored,
+    // and SIGCONT.
+    {.name = "BashStoppedWithSIGHUPIgnored",
+     .shell = bash,
+     .signal_options = "--ignore-signal=HUP,TTIN",
+     .stopped_first = true},
+};
+
+void PrintTo(const Orphaned& job, std::ostream* out)
+{
+    *out << job.name;
+}
+
+class PauseOrphaned : public ::testing::TestWithParam<Orphaned> {};
+
+TEST_P(PauseOrphaned, EndsOnceItsShellHasGone)
+{
+    const Orphaned& job = GetParam();
+    ShellSession session(bash);
+    const std::optional<std::string> found = session.settings();
+    ASSERT_TRUE(found);
+    ASSERT_TRUE(session.shows("shell> "));
+    std::string inner_shell;
+    for (const std::string& word : job.shell) {
+        inner_shell += word + ' ';
+    }
+    session.type(inner_shell + "\n");
+    ASSERT_TRUE(session.shows("shell> "));
+    session.type(start_command(job.signal_options, true));
+    const std::optional<std::string> told_pid = session.told("pid", "0123456789");
+    ASSERT_TRUE(told_pid);
+    const pid_t pid = std::stoi(*told_pid);
+    ASSERT_TRUE(session.shows("0+,-0"));
+    if (job.stopped_first) {
+        ASSERT_TRUE(stops_anew(pid, 0));
+        session.type("disown -a\n");
+    } else {
+        const long slept = times_it_slept(pid);
+        ASSERT_TRUE(eventually([pid, slept] { return times_it_slept(pid) > slept; }));
+    }
+    session.type("exit\n");
+    if (!has_ended(pid)) {
+        ADD_FAILURE() << "still there, in state " << state_of(pid) << "; killed";
+        kill(pid, SIGKILL);
+    }
+    EXPECT_EQ(session.settings_now(), found);
+    EXPECT_TRUE(session.end().exited_with_zero());
+}
+
+INSTANTIATE_TEST_SUITE_P(, PauseOrphaned, ::testing::ValuesIn(orphaned_cases),
+                         [](const ::testing::TestParamInfo<Orphaned>& info) { return info.param.name; });
 
 }  // namespace
 }  // namespace fivesum::testing

@@ -1,0 +1,102 @@
+#include "terminal_mode-posix.h"
+
+#include <cerrno>
+#include <csignal>
+
+#include <termios.h>
+#include <unistd.h>
+
+namespace fivesum::console::terminal_mode {
+namespace {
+
+// What a handler that ends the process needs to put the terminal back.
+termios settings_found;
+// Set before the terminal may leave the settings found, cleared once the
+// pause no longer holds it.
+volatile std::sig_atomic_t holding = 0;
+
+termios one_key()
+{
+    termios settings = settings_found;
+    settings.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
+    settings.c_iflag &= ~static_cast<tcflag_t>(IXON);  // Ctrl-S and Ctrl-Q are keys too
+    // pselect sees the terminal readable at the first byte typed, as a read
+    // would return it then, whatever the time limit.
+    settings.c_cc[VMIN] = 1;
+    return settings;
+}
+
+// A terminal that went away (EIO) is not waited for.
+void set(const termios& settings)
+{
+    while (tcsetattr(STDIN_FILENO, TCSANOW, &settings) != 0 && errno == EINTR) {
+    }
+}
+
+}  // namespace
+
+bool read_found()
+{
+    while (tcgetattr(STDIN_FILENO, &settings_found) != 0) {
+        if (errno != EINTR) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool in_foreground()
+{
+    const pid_t foreground = tcgetpgrp(STDIN_FILENO);
+    return foreground == -1 || foreground == getpgrp();
+}
+
+void take()
+{
+    holding = 1;
+    set(one_key());
+}
+
+bool taken()
+{
+    return holding != 0;
+}
+
+void give_back()
+{
+    if (holding != 0 && in_foreground()) {
+        set(settings_found);
+    }
+    holding = 0;
+}
+
+void let_go()
+{
+    holding = 0;
+}
+
+bool changed_meanwhile()
+{
+    const termios wanted = one_key();
+    termios now{};
+    if (tcgetattr(STDIN_FILENO, &now) != 0) {
+        return false;
+    }
+    if (now.c_iflag != wanted.c_iflag || now.c_oflag != wanted.c_oflag || now.c_lflag != wanted.c_lflag) {
+        return true;
+    }
+    for (std::size_t i = 0; i < NCCS; ++i) {
+        if (now.c_cc[i] != wanted.c_cc[i]) {
+            return true;
+        }
+    }
+    return false;
+}
+
+void drop_typed_input()
+{
+    while (tcflush(STDIN_FILENO, TCIFLUSH) != 0 && errno == EINTR) {
+    }
+}
+
+}  // namespace fivesum::console::terminal_mode

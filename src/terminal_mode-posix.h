@@ -1,0 +1,36 @@
+#pragma once
+
+// The terminal on standard input while the pause has it: the settings it was
+// found with, the one-key mode the pause puts it in, and whether the pause
+// holds it now.
+namespace fivesum::console::terminal_mode {
+
+// Reads the settings found; false where standard input is no terminal.
+bool read_found();
+
+// Whether the process group is the terminal's foreground one, or the
+// terminal has none for us (it is not our controlling terminal).
+bool in_foreground();
+
+// One key ends a read, unseen: no echo, no line editing, and Ctrl-S and
+// Ctrl-Q are keys. From here on the pause holds the terminal.
+void take();
+
+bool taken();
+
+// Puts the settings found back, where the pause holds the terminal and is
+// still in the foreground, and lets it go. Safe in a signal handler.
+void give_back();
+
+// Lets the terminal go untouched: it and its settings belong to whoever
+// took it meanwhile.
+void let_go();
+
+// Whether the settings are no longer those of one-key mode: another program
+// has had the terminal meanwhile.
+bool changed_meanwhile();
+
+// Drops what has been typed and not read yet.
+void drop_typed_input();
+
+}  // namespace fivesum::console::terminal_mode
