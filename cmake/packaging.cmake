@@ -77,15 +77,6 @@ if(WIN32)
   endif()
 else()
   set(CPACK_GENERATOR TGZ DEB)
-  # llvm-strip 14, which CMake takes along with clang, stops at the static
-  # program's .rela.plt, and the install goes on with it unstripped.
-  if(CMAKE_STRIP MATCHES "llvm-strip")
-    find_program(FIVESUM_GNU_STRIP strip)
-    if(FIVESUM_GNU_STRIP)
-      set(CMAKE_STRIP "${FIVESUM_GNU_STRIP}")
-    endif()
-  endif()
-
   # The man page and, in the .deb, the change log, gzipped without name or
   # time stamp.
   set(doc_dir "${CMAKE_INSTALL_DATAROOTDIR}/doc/${PROJECT_NAME}")
