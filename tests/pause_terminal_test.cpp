@@ -30,6 +30,8 @@
 #include <vector>
 
 #include "process_runner.h"
+#include "process_state.h"
+#include "shell_session.h"
 
 namespace fivesum::testing {
 namespace {
@@ -40,73 +42,6 @@ const std::string line_shown = "3+,-4.39557\r\n";
 
 // Far more than a key press takes to end the wait, even on a loaded machine.
 constexpr auto ample = std::chrono::seconds(20);
-
-// The field `number` of /proc/PID/stat, counted from 1 as proc(5) does;
-// empty once the process has gone.
-std::string stat_field(pid_t pid, int number)
-{
-    std::ifstream stat_file("/proc/" + std::to_string(pid) + "/stat");
-    const std::string stat{std::istreambuf_iterator<char>(stat_file), std::istreambuf_iterator<char>()};
-    const std::size_t name_end = stat.rfind(')');  // the name may hold spaces
-    if (name_end == std::string::npos) {
-        return "";
-    }
-    std::istringstream fields(stat.substr(name_end + 2));
-    std::string field;
-    for (int at = 3; at <= number && fields >> field; ++at) {
-    }
-    return field;
-}
-
-// The state letter: R running, S waiting, T stopped, Z ended; '?' once gone.
-char state_of(pid_t pid)
-{
-    const std::string state = stat_field(pid, 3);
-    return state.empty() ? '?' : state[0];
-}
-
-// A line of /proc/PID/status, after its name and colon.
-std::string status_line(pid_t pid, std::string_view name)
-{
-    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-    for (std::string line; std::getline(status, line);) {
-        if (line.starts_with(name) && line.size() > name.size() && line[name.size()] == ':') {
-            return line.substr(name.size() + 1);
-        }
-    }
-    return "";
-}
-
-// How often the process has gone to sleep or stopped of its own accord.
-long times_it_slept(pid_t pid)
-{
-    const std::string count = status_line(pid, "voluntary_ctxt_switches");
-    return count.empty() ? -1 : std::stol(count);
-}
-
-// The processor time it has used so far, in clock ticks.
-long processor_ticks(pid_t pid)
-{
-    const std::string user = stat_field(pid, 14);
-    const std::string system = stat_field(pid, 15);
-    return user.empty() || system.empty() ? -1 : std::stol(user) + std::stol(system);
-}
-
-// Looks, less and less often, until `holds` does; false if it never did
-// within the ceiling for a hang.
-bool eventually(const std::function<bool()>& holds, std::chrono::seconds ceiling = std::chrono::seconds(30))
-{
-    const auto until = std::chrono::steady_clock::now() + ceiling;
-    auto step = std::chrono::microseconds(100);
-    while (!holds()) {
-        if (std::chrono::steady_clock::now() >= until) {
-            return false;
-        }
-        std::this_thread::sleep_for(step);
-        step = std::min(step * 2, std::chrono::microseconds(20'000));
-    }
-    return true;
-}
 
 // Back in its wait: asleep, with every signal sent so far dealt with, and
 // where something woke it, asleep since more than `slept_before` times. A
@@ -517,159 +452,6 @@ INSTANTIATE_TEST_SUITE_P(, PauseHungUp, ::testing::Bool(), [](const ::testing::T
     return info.param ? "WithSIGHUPIgnored" : "BySIGHUP";
 });
 
-// The launcher's words, for the shell to split.
-std::string launcher_words()
-{
-    std::string words;
-    for (const std::string& word : program_launcher()) {
-        words += word + ' ';
-    }
-    return words;
-}
-
-// An interactive shell on a terminal of its own, the program one of its jobs:
-// only so is the program's process group one that a stop signal stops.
-class ShellSession {
-public:
-    explicit ShellSession(const std::vector<std::string>& shell)
-        : start_file_(write_start_file()),
-          shell_({.command = shell,
-                  .launcher = {},  // the shell is this machine's; the program is started through the launcher
-                  .environment = {"PATH=/usr/bin:/bin", "PS1=shell> ", "ENV=" + start_file_, "TERM=dumb",
-                                  "HISTFILE=/dev/null", "FIVESUM=" + program, "LAUNCHER=" + launcher_words()},
-                  .input = Input::terminal,
-                  .output = Output::terminal,
-                  .error_output = Output::terminal})
-    {
-    }
-
-    void type(const std::string& keys) { shell_.feed(keys); }
-
-    // Types `keys` one at a time, each once the shell has shown the last,
-    // where it echoes them; at once where it does not.
-    void type_one_at_a_time(const std::string& keys, bool echoed)
-    {
-        if (!echoed) {
-            type(keys);
-            return;
-        }
-        for (const char key : keys) {
-            type(std::string(1, key));
-            if (key != '\n' && !shows(std::string(1, key))) {
-                return;
-            }
-        }
-    }
-
-    // Waits for `wanted` to show after all that was waited for so far, and
-    // gives what showed before it.
-    std::optional<std::string> shows(const std::string& wanted)
-    {
-        const std::size_t from = seen_;
-        const std::optional<std::size_t> start = await(
-            [&wanted](std::string_view screen) -> std::optional<Match> {
-                const std::size_t at = screen.find(wanted);
-                return at == std::string_view::npos ? std::nullopt : std::optional(Match{at, at + wanted.size()});
-            },
-            wanted);
-        return start ? std::optional(screen_.substr(from, *start - from)) : std::nullopt;
-    }
-
-    // What a command writes as `name-...-end`, the dots made of `characters`.
-    std::optional<std::string> told(const std::string& name, std::string_view characters)
-    {
-        const std::string opening = name + "-";
-        const std::optional<std::size_t> start = await(
-            [&opening, characters](std::string_view screen) -> std::optional<Match> {
-                for (std::size_t at = screen.find(opening); at != std::string_view::npos;
-                     at = screen.find(opening, at + 1)) {
-                    const std::size_t value = at + opening.size();
-                    const std::size_t after = std::min(screen.find_first_not_of(characters, value), screen.size());
-                    if (after > value && screen.substr(after).starts_with("-end")) {
-                        return Match{at, after + 4};
-                    }
-                }
-                return std::nullopt;
-            },
-            name);
-        return start ? std::optional(screen_.substr(*start + opening.size(), seen_ - 4 - *start - opening.size()))
-                     : std::nullopt;
-    }
-
-    // The settings the shell gives the commands it runs, asked at its next prompt.
-    std::optional<std::string> settings()
-    {
-        if (!shows("shell> ")) {
-            return std::nullopt;
-        }
-        return settings_now();
-    }
-
-    // The same, typed at once: the shell reads it once it is ready.
-    std::optional<std::string> settings_now()
-    {
-        type("echo settings-$(stty -g)-end\n");
-        return told("settings", "0123456789abcdef:");
-    }
-
-    // All that has shown since what was waited for when `mark` was taken.
-    std::size_t mark() const { return seen_; }
-    std::string since(std::size_t mark) const { return screen_.substr(mark); }
-
-    Ended end()
-    {
-        type("exit\n");
-        return shell_.wait(std::chrono::seconds(30));
-    }
-
-    ShellSession(const ShellSession&) = delete;
-    ShellSession& operator=(const ShellSession&) = delete;
-    ~ShellSession() { std::filesystem::remove(start_file_); }
-
-private:
-    struct Match {
-        std::size_t start;
-        std::size_t end;
-    };
-
-    // What an interactive dash or mksh runs first ($ENV): mksh, run by
-    // root, sets its own prompt over the one it was given.
-    static std::string write_start_file()
-    {
-        const std::string name =
-            (std::filesystem::temp_directory_path() / ("fivesum_shell_start" + std::to_string(getpid()))).string();
-        std::ofstream(name) << "PS1='shell> '\n";
-        return name;
-    }
-
-    // Waits for `find` to match in what has shown after all that was waited
-    // for so far; gives where the match starts, and moves past its end.
-    std::optional<std::size_t> await(const std::function<std::optional<Match>(std::string_view)>& find,
-                                     std::string_view what)
-    {
-        std::optional<Match> found;
-        screen_ = shell_.screen_until(
-            [&](const std::string& screen) {
-                found = find(std::string_view(screen).substr(seen_));
-                return found.has_value();
-            },
-            std::chrono::seconds(30));
-        if (!found) {
-            ADD_FAILURE() << "never showed \"" << what << "\"; the screen after the last step:\n"
-                          << screen_.substr(seen_);
-            return std::nullopt;
-        }
-        const std::size_t start = seen_ + found->start;
-        seen_ += found->end;
-        return start;
-    }
-
-    std::string start_file_;
-    Process shell_;
-    std::string screen_;
-    std::size_t seen_ = 0;
-};
-
 // Waits until the process has stopped since it last slept `slept` times:
 // a new stop, not the one it may still be in.
 bool stops_anew(pid_t pid, long slept)
@@ -799,7 +581,7 @@ TEST_P(PauseUnderJobControl, TheTerminalIsTakenOnlyInTheForegroundAndOneKeyEndsT
     if (access(("/bin/" + job.shell[0]).c_str(), X_OK) != 0) {
         GTEST_SKIP() << job.shell[0] << " is not installed";
     }
-    ShellSession session(job.shell);
+    ShellSession session(job.shell, program);
     const std::optional<std::string> found = session.settings();
     ASSERT_TRUE(found);
     ASSERT_TRUE(session.shows("shell> "));
@@ -919,7 +701,7 @@ class PauseOrphaned : public ::testing::TestWithParam<Orphaned> {};
 TEST_P(PauseOrphaned, EndsOnceItsShellHasGone)
 {
     const Orphaned& job = GetParam();
-    ShellSession session(bash);
+    ShellSession session(bash, program);
     const std::optional<std::string> found = session.settings();
     ASSERT_TRUE(found);
     ASSERT_TRUE(session.shows("shell> "));

@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "process_runner.h"
+#include "process_state.h"
 
 namespace fivesum::testing {
 namespace {
@@ -217,36 +218,12 @@ void feed(int descriptor, std::string_view bytes)
     EXPECT_TRUE(Process::write_all(descriptor, bytes)) << "cannot write to the pipe: " << std::strerror(errno);
 }
 
-// Looks again and again, at short intervals, until `done` holds; false if it
-// has not within a ceiling meant only for a hang.
-bool eventually(const std::function<bool()>& done)
-{
-    const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(2);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() >= until) {
-            return false;
-        }
-        std::this_thread::sleep_for(milliseconds(1));
-    }
-    return true;
-}
-
 // Waits until the reader has taken all that was written into the pipe.
 void wait_until_taken(int write_end)
 {
     int waiting = 0;
     EXPECT_TRUE(eventually([&] { return ioctl(write_end, FIONREAD, &waiting) == 0 && waiting == 0; }))
         << "the program has not read what the pipe holds";
-}
-
-// The state that /proc gives a process: 'S' while it sleeps in a wait.
-char state_of(pid_t pid)
-{
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string text;
-    std::getline(stat, text);
-    const std::size_t name_end = text.rfind(')');  // the name may hold anything
-    return name_end == std::string::npos || name_end + 2 >= text.size() ? '?' : text[name_end + 2];
 }
 
 // A read that gives fewer bytes than the buffer holds leaves the bytes of an

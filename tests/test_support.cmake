@@ -2,7 +2,8 @@
 # (process_runner.h). Included by every project that builds tests which start
 # the program; `test_support_launcher` names what starts it, as C++ string
 # literals separated by commas, or is empty where the program runs as it is.
-add_library(test_support STATIC ${CMAKE_CURRENT_LIST_DIR}/process_runner.cpp)
+add_library(test_support STATIC ${CMAKE_CURRENT_LIST_DIR}/process_runner.cpp ${CMAKE_CURRENT_LIST_DIR}/process_state.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/shell_session.cpp)
 target_include_directories(test_support PUBLIC ${CMAKE_CURRENT_LIST_DIR})
 target_link_libraries(test_support PUBLIC GTest::gtest util)
 target_compile_definitions(test_support PRIVATE "FIVESUM_LAUNCHER=${test_support_launcher}")
