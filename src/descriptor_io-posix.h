@@ -1,14 +1,21 @@
 #pragma once
 
+#include <cstddef>
+#include <span>
 #include <string_view>
 
-// Writing on a POSIX descriptor that whoever started the program may have
-// left non-blocking, shared by the standard streams and the pause.
+// Reading and writing a POSIX descriptor that whoever started the program
+// may have left non-blocking, shared by the standard streams, the pause and
+// the tests that feed the program.
 namespace fivesum::console {
 
 // Writes all of `text`, retried after a signal and once a non-blocking
-// descriptor is ready, unless the descriptor fails.
-void write_all(int descriptor, std::string_view text);
+// descriptor is ready; false where the descriptor fails first.
+bool write_all(int descriptor, std::string_view text);
+
+// Reads what is there, up to the size of `buffer`, waiting as on a blocking
+// descriptor and retried after a signal; 0 at the end or on an error.
+std::size_t read_some(int descriptor, std::span<unsigned char> buffer);
 
 // A reader that has gone away, or a file-size limit, must not end the
 // process before the pause: after this the write fails instead. Where the

@@ -7,7 +7,6 @@
 #include <cerrno>
 #include <span>
 
-#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -16,26 +15,6 @@ static_assert(sizeof(off_t) >= 8, "needs large-file offsets: -D_FILE_OFFSET_BITS
 
 namespace fivesum::console {
 namespace {
-
-// Whether a read or write that failed with `errno` is to be tried again:
-// after a signal, or once a non-blocking descriptor is ready, as a blocking
-// one would have waited. `ready_for` is POLLIN or POLLOUT.
-bool worth_retrying(int descriptor, short ready_for)
-{
-    if (errno == EINTR) {
-        return true;
-    }
-    if (errno != EAGAIN && errno != EWOULDBLOCK) {
-        return false;
-    }
-    pollfd waiting = {descriptor, ready_for, 0};
-    while (poll(&waiting, 1, -1) < 0) {
-        if (errno != EINTR) {
-            return false;
-        }
-    }
-    return true;
-}
 
 // Where standard output stands with respect to standard input's file.
 enum class OutputPlace { elsewhere, input_file, unknown };
@@ -115,33 +94,11 @@ void append_to_input_file(std::string_view text)
 
 }  // namespace
 
-void write_all(int descriptor, std::string_view text)
-{
-    while (!text.empty()) {
-        const ssize_t written = ::write(descriptor, text.data(), text.size());
-        if (written < 0 && worth_retrying(descriptor, POLLOUT)) {
-            continue;
-        }
-        if (written <= 0) {
-            return;
-        }
-        text.remove_prefix(static_cast<std::size_t>(written));
-    }
-}
-
 StandardInput::StandardInput() = default;
 
 std::size_t StandardInput::read(std::span<unsigned char> buffer)
 {
-    for (;;) {
-        const ssize_t count = ::read(STDIN_FILENO, buffer.data(), buffer.size());
-        if (count >= 0) {
-            return static_cast<std::size_t>(count);
-        }
-        if (!worth_retrying(STDIN_FILENO, POLLIN)) {
-            return 0;
-        }
-    }
+    return read_some(STDIN_FILENO, buffer);
 }
 
 void StandardInput::leave_unread(std::size_t count)

@@ -1,4 +1,5 @@
 #include "process_runner.h"
+#include "descriptor_io-posix.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -103,21 +104,6 @@ Process::~Process()
     }
 }
 
-bool Process::write_all(int fd, std::string_view bytes)
-{
-    while (!bytes.empty()) {
-        const ssize_t written = ::write(fd, bytes.data(), bytes.size());
-        if (written < 0 && errno == EINTR) {
-            continue;
-        }
-        if (written <= 0) {
-            return false;
-        }
-        bytes.remove_prefix(static_cast<std::size_t>(written));
-    }
-    return true;
-}
-
 bool Process::feed(std::string_view bytes)
 {
     sigset_t pipe_signal;
@@ -125,7 +111,7 @@ bool Process::feed(std::string_view bytes)
     sigaddset(&pipe_signal, SIGPIPE);
     sigset_t mask_before;
     sigprocmask(SIG_BLOCK, &pipe_signal, &mask_before);
-    const bool fed = write_all(input_.get() >= 0 ? input_.get() : terminal_master_.get(), bytes);
+    const bool fed = console::write_all(input_.get() >= 0 ? input_.get() : terminal_master_.get(), bytes);
     if (!fed && errno == EPIPE) {
         const timespec at_once{};
         sigtimedwait(&pipe_signal, nullptr, &at_once);

@@ -146,9 +146,6 @@ public:
     // gone is held back and dropped: the write fails, and the test goes on.
     bool feed(std::string_view bytes);
 
-    // Writes all of `bytes` to `fd`, retried after a signal; false once a write fails.
-    static bool write_all(int fd, std::string_view bytes);
-
     // The end of the input pipe, as the program will read it.
     void close_input() { input_.reset(); }
 

@@ -27,6 +27,7 @@
 #include <thread>
 #include <vector>
 
+#include "descriptor_io-posix.h"
 #include "process_runner.h"
 #include "process_state.h"
 
@@ -215,7 +216,7 @@ TEST(SharedFile, AnotherOutputFileIsWrittenWhereItStands)
 void feed(int descriptor, std::string_view bytes)
 {
     std::signal(SIGPIPE, SIG_IGN);  // a program that ends early must fail the test, not kill it
-    EXPECT_TRUE(Process::write_all(descriptor, bytes)) << "cannot write to the pipe: " << std::strerror(errno);
+    EXPECT_TRUE(console::write_all(descriptor, bytes)) << "cannot write to the pipe: " << std::strerror(errno);
 }
 
 // Waits until the reader has taken all that was written into the pipe.
@@ -399,7 +400,7 @@ TEST(InterruptedOrFailedCalls, AreRetriedOrEndTheInputAsEachCalls)
             << row.injected << ": never waited; the trace:\n"
             << trace.contents();
         std::signal(SIGPIPE, SIG_IGN);
-        Process::write_all(feeding_fd, " 4 5");  // fails where the program has ended
+        console::write_all(feeding_fd, " 4 5");  // fails where the program has ended
         close(feeding_fd);
         const Ended ended = process.wait();
         EXPECT_EQ(output.contents(), row.output) << row.injected;
