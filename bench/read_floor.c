@@ -16,9 +16,16 @@ int main(int argc, char** argv)
     ssize_t count;
     while ((count = read(0, buffer, sizeof buffer)) > 0) {
         if (touch) {
-            for (ssize_t i = 0; i < count; ++i) {
-                folded |= buffer[i];
+            /* Two folds, one for each half, as the program's scanners do,
+             * so that the loop waits on loads, not on the fold before. */
+            const ssize_t half = count / 2;
+            unsigned char front = 0;
+            unsigned char back = buffer[count - 1];
+            for (ssize_t i = 0; i < half; ++i) {
+                front |= buffer[i];
+                back |= buffer[half + i];
             }
+            folded |= front | back;
         }
     }
     sink = folded;
