@@ -1,5 +1,7 @@
 #include "byte_runs.h"
 
+#include "byte_run_kernels.h"
+
 namespace fivesum {
 
 const ByteRunKernels portable_byte_run_kernels = kernels;

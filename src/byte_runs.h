@@ -3,9 +3,21 @@
 #include <cstddef>
 #include <span>
 
-#include "byte_run_kernels.h"
-
 namespace fivesum {
+
+// Each returns how many of the `size` bytes at `bytes` belong to its class,
+// counted from the front.
+struct ByteRunKernels {
+    std::size_t (*white_space)(const unsigned char* bytes, std::size_t size);
+    std::size_t (*digits)(const unsigned char* bytes, std::size_t size);
+    std::size_t (*zeros)(const unsigned char* bytes, std::size_t size);
+};
+
+// A reading may hold gigabytes of one kind of byte, so runs are measured a
+// block at a time with no branch inside the block: each byte gets a distance
+// from its class, folded together with max, which compilers turn into vector
+// code. Only the block where the run ends is then gone through byte by byte.
+inline constexpr std::size_t scan_block = 512;
 
 // One build of the scanners, for the processors that `usable` accepts.
 struct ByteRunPath {
