@@ -35,9 +35,10 @@ bool runs_anywhere();
 std::span<const ByteRunPath> byte_run_paths();
 
 // The scanners for a span of `size` bytes: the fastest this processor runs,
-// asked for the first time a span holds a whole block; shorter spans are
-// gone through byte by byte whatever the build, and asking costs more than
-// a short input takes to read.
+// asked for the first time a span holds a whole block. Shorter spans are
+// gone through byte by byte whatever the build, and asking (CPUID, which a
+// virtual machine may trap, at tens of microseconds) would cost more than
+// five short numbers take to read.
 const ByteRunKernels& byte_run_kernels(std::size_t size);
 
 inline std::size_t white_space_run(std::span<const unsigned char> bytes)
