@@ -5,12 +5,16 @@
  *
  *     repeat COUNT FILE PROGRAM [ARGUMENT...]
  *
- * Exits 1 if a run fails or cannot be started. */
-#define _POSIX_C_SOURCE 200809L
+ * Then writes to standard error the processor time the runs took, user and
+ * system together, in seconds: unlike the wall time, it leaves out the time
+ * a run waited for the processor, which on a busy machine is most of the
+ * noise. Exits 1 if a run fails or cannot be started. */
+#define _DEFAULT_SOURCE
 #include <fcntl.h>
 #include <spawn.h>
 #include <stdio.h>
 #include <stdlib.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 
 extern char** environ;
@@ -35,5 +39,10 @@ int main(int argc, char** argv)
         }
     }
     posix_spawn_file_actions_destroy(&actions);
+    struct rusage usage;
+    getrusage(RUSAGE_CHILDREN, &usage);
+    fprintf(stderr, "%.6f\n",
+            (double)(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec)
+                + (double)(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-6);
     return 0;
 }

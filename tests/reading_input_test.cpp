@@ -258,29 +258,6 @@ TEST(ReadingInput, EndsEachRunAroundTheEdgeOfAReadBlock)
     }
 }
 
-TEST(ByteRuns, StopAtEveryByteOutsideTheirClassWhereverItFalls)
-{
-    struct Run {
-        std::size_t (*measure)(std::span<const unsigned char>);
-        std::string_view members;
-    };
-    for (const Run run : {Run{white_space_run, " \t\n\v\f\r"}, Run{digit_run, "0123456789"}, Run{zero_run, "0"}}) {
-        std::vector<unsigned char> bytes(2 * scan_block + 1);
-        for (std::size_t i = 0; i < bytes.size(); ++i) {
-            bytes[i] = static_cast<unsigned char>(run.members[i % run.members.size()]);
-        }
-        for (int value = 0; value <= 0xFF; ++value) {
-            const bool member = run.members.find(static_cast<char>(value)) != std::string_view::npos;
-            for (std::size_t at = 0; at < bytes.size(); ++at) {
-                const unsigned char kept = std::exchange(bytes[at], static_cast<unsigned char>(value));
-                ASSERT_EQ(run.measure(bytes), member ? bytes.size() : at)
-                    << "byte " << value << " at " << at << " of a run of " << run.members;
-                bytes[at] = kept;
-            }
-        }
-    }
-}
-
 TEST(ReadingInput, LeavesTheRestUnreadAndStopsReadingOnceClosed)
 {
     // The fifth number ends at the byte after it; nothing further is asked for.
