@@ -45,8 +45,11 @@ constexpr bool sanitized = false;
 // Not checked under the sanitizers, whose run-time alone is larger, nor
 // under an emulator, whose own memory is what is measured there.
 constexpr long peak_resident_limit_kib = 4 * 1024;
-// How much the peak may grow while a reading goes on; a buffer that grows with the input would exceed it.
-constexpr long peak_growth_limit_kib = 512;
+// How much the peak may grow while a reading goes on; a buffer that grows
+// with the input would exceed it by far. Where a launcher runs the program,
+// its own memory is measured too, and a runtime that compiles hot code as it
+// goes (Node, for WASI) takes a few MiB more meanwhile.
+const long peak_growth_limit_kib = program_launcher().empty() ? 512 : 8 * 1024;
 
 void expect_one_line_and_a_clean_exit(const Ended& ended, const std::string& what)
 {
