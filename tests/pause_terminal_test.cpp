@@ -269,9 +269,11 @@ TEST_P(PauseAtATerminal, WaitsForOneKeyAndLeavesTheTerminalAsFound)
     // Nothing echoed, the prompt once, and the line ended where a key ended
     // the wait. (An emulator tells on the terminal of a signal that dumps core.)
     const std::string screen_end = (output_shown ? line_shown : "") + prompt + (run.ending_signal == 0 ? "\r\n" : "");
-    const std::string screen =
-        paused.screen_until([](const std::string&) { return false; }, std::chrono::milliseconds(0));
+    // The terminal may hand on the last bytes a moment after the program has
+    // ended: they are waited for, not looked for once.
     if (run.ending_signal == 0 || program_launcher().empty()) {
+        const std::string screen =
+            paused.screen_until([&screen_end](const std::string& shown) { return shown.ends_with(screen_end); }, ample);
         EXPECT_TRUE(screen.ends_with(screen_end)) << screen;
     }
     if (run.ending_signal == 0) {
