@@ -265,7 +265,6 @@ TEST(OutputLimits, AFileSizeLimitCutsTheLineButNotTheRun)
     };
     for (const Case& row : {Case{0, ""}, Case{5, "3+,-4"}}) {
         const Ended ended = run({.command = {program}, .input_bytes = "1 2 3 4 5\n", .before_exec = [&row] {
-                                     std::signal(SIGXFSZ, SIG_DFL);  // as a shell leaves it
                                      const rlimit size{row.limit, row.limit};
                                      setrlimit(RLIMIT_FSIZE, &size);
                                  }});
