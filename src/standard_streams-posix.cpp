@@ -106,9 +106,11 @@ void append_to_input_file(std::string_view text)
     append(line);
     // The output may share the input's offset, which it has just moved. If
     // this seek fails, the input is left at the end: what was left unread is
-    // then skipped by whoever reads on, but never covered.
+    // then skipped by whoever reads on, but never covered. Past the line is
+    // where the write left the output, not the end, which another process
+    // may have moved on since.
     if (nothing_left) {
-        lseek(STDIN_FILENO, 0, SEEK_END);
+        lseek(STDIN_FILENO, lseek(STDOUT_FILENO, 0, SEEK_CUR), SEEK_SET);
     } else {
         lseek(STDIN_FILENO, left_at, SEEK_SET);
     }

@@ -472,12 +472,13 @@ pid_t stopped_in(const std::string& trace)
 
 // Another process appends to the shared file as the program writes its line,
 // as a log writer with O_APPEND does: strace stops the program right after
-// its last look at the file (whether it ends a line, its third pread), and
-// the test appends a record before letting it go on. The record stays whole,
-// the line after it. Or a signal that ends the program comes at the write
-// itself. Either way the output's flags are left as found: O_APPEND, set on
-// the description for the write alone, is put back before any signal can end
-// the program.
+// its last look at the file (whether it ends a line, its third pread), or
+// right after the write, and the test appends a record before letting it go
+// on. The record stays whole, and where it comes after the line, the input
+// is left between them, so that whoever reads on gets the record. Or a
+// signal that ends the program comes at the write itself. Each time the
+// output's flags are left as found: O_APPEND, set on the description for the
+// write alone, is put back before any signal can end the program.
 TEST(SharedFile, WhatAnotherProcessAppendsMeanwhileStaysAndTheFlagsAsFound)
 {
     const std::string strace = strace_for_the_program();
@@ -487,13 +488,17 @@ TEST(SharedFile, WhatAnotherProcessAppendsMeanwhileStaysAndTheFlagsAsFound)
     struct Case {
         const char* injected;
         std::string appended_meanwhile;  // while stopped; empty where it is not
+        bool before_the_line;
         int ending_signal;
     };
+    const std::string record = "w0000001\n";
     const Case cases[] = {
-        {"pread64:signal=SIGSTOP:when=3", "w0000001\n", 0},
-        {"write:signal=SIGTERM:when=1", "", SIGTERM},
+        {"pread64:signal=SIGSTOP:when=3", record, true, 0},
+        {"write:signal=SIGSTOP:when=1", record, false, 0},
+        {"write:signal=SIGTERM:when=1", "", true, SIGTERM},
     };
     const std::string readings = "1 2 3 4 5\n";
+    const std::string line = "3+,-4.39557\n";
     for (const Case& row : cases) {
         for (const SharedForm& form : shared_forms) {
             const std::string shown = std::string(form.shell_form) + ", " + row.injected;
@@ -520,9 +525,12 @@ TEST(SharedFile, WhatAnotherProcessAppendsMeanwhileStaysAndTheFlagsAsFound)
                 }
             }
             const Ended ended = process.wait();
-            EXPECT_EQ(file.contents(), readings + row.appended_meanwhile + "3+,-4.39557\n") << shown;
+            const std::string before = row.before_the_line ? row.appended_meanwhile : "";
+            EXPECT_EQ(file.contents(), readings + before + line + (row.before_the_line ? "" : row.appended_meanwhile))
+                << shown;
             EXPECT_EQ(fcntl(output_fd, F_GETFL), flags) << shown;
             if (row.ending_signal == 0) {
+                EXPECT_EQ(lseek(input_fd, 0, SEEK_CUR), std::ssize(readings + before + line)) << shown;
                 EXPECT_TRUE(ended.exited_with_zero()) << shown << ", wait status " << ended.wait_status;
             } else {
                 EXPECT_TRUE(WIFSIGNALED(ended.wait_status) && WTERMSIG(ended.wait_status) == row.ending_signal)
