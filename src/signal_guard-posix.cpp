@@ -57,7 +57,7 @@ sigset_t only(int signal_number)
 
 // Raised again at its default action and let in alone, the signal ends the
 // process right here: any other that came meanwhile stays held back, so the
-// parent sees the first one as the cause.
+// parent sees the first one delivered as the cause.
 extern "C" void end_by(int signal_number)
 {
     before_ending();

@@ -6,7 +6,9 @@
 #include <array>
 #include <cerrno>
 #include <span>
+#include <string>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -62,6 +64,26 @@ bool ends_a_line(off_t end)
     return end == 0 || (pread(STDIN_FILENO, &last, 1, end - 1) == 1 && last == '\n');
 }
 
+// Writes `text` at the end of the output's file, after all that another
+// process has appended meanwhile: with O_APPEND in effect for the write. The
+// flag belongs to the open file description, which others may share (the
+// shell's `<> f`), so it is set for the write alone, with every signal held
+// back, and then put back as found. Nothing is written where it cannot be set.
+void append(std::string_view text)
+{
+    const int found = fcntl(STDOUT_FILENO, F_GETFL);
+    if (found >= 0 && (found & O_APPEND) != 0) {
+        write_all(STDOUT_FILENO, text);
+    } else if (found >= 0) {
+        with_signals_held([found, text] {
+            if (fcntl(STDOUT_FILENO, F_SETFL, found | O_APPEND) == 0) {
+                write_all(STDOUT_FILENO, text);
+                fcntl(STDOUT_FILENO, F_SETFL, found);
+            }
+        });
+    }
+}
+
 // Appends `text` to the input's own file, after a line end where the file
 // would otherwise join it to its last number. The input stays where the
 // readings left it, unless only white space is left from there: then it
@@ -78,15 +100,17 @@ void append_to_input_file(std::string_view text)
         return;
     }
     const bool nothing_left = only_white_space_from(left_at);
-    if (!ends_a_line(end)) {
-        write_all(STDOUT_FILENO, "\n");
-    }
-    write_all(STDOUT_FILENO, text);
+    // One write, so that nothing appended meanwhile comes between the two.
+    std::string line = ends_a_line(end) ? "" : "\n";
+    line += text;
+    append(line);
     // The output may share the input's offset, which it has just moved. If
     // this seek fails, the input is left at the end: what was left unread is
-    // then skipped by whoever reads on, but never covered.
+    // then skipped by whoever reads on, but never covered. Past the line is
+    // where the write left the output, not the end, which another process
+    // may have moved on since.
     if (nothing_left) {
-        lseek(STDIN_FILENO, 0, SEEK_END);
+        lseek(STDIN_FILENO, lseek(STDOUT_FILENO, 0, SEEK_CUR), SEEK_SET);
     } else {
         lseek(STDIN_FILENO, left_at, SEEK_SET);
     }
@@ -111,17 +135,18 @@ void StandardInput::leave_unread(std::size_t count)
 
 void write_standard_output(std::string_view text)
 {
-    stop_write_signals();
-    switch (output_place()) {
-    case OutputPlace::elsewhere:
-        write_all(STDOUT_FILENO, text);  // where the output stands, as any program writes
-        break;
-    case OutputPlace::input_file:
-        append_to_input_file(text);
-        break;
-    case OutputPlace::unknown:
-        break;  // it might be the input's file, and cover readings left unread
-    }
+    without_write_signals([text] {
+        switch (output_place()) {
+        case OutputPlace::elsewhere:
+            write_all(STDOUT_FILENO, text);  // where the output stands, as any program writes
+            break;
+        case OutputPlace::input_file:
+            append_to_input_file(text);
+            break;
+        case OutputPlace::unknown:
+            break;  // it might be the input's file, and cover readings left unread
+        }
+    });
 }
 
 }  // namespace fivesum::console

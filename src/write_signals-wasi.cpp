@@ -4,6 +4,14 @@ namespace fivesum::console {
 
 // WASI has no signals: a write to a reader that has gone, or past a file-size
 // limit, fails by itself, and the runtime ignores the host's signal for it.
-void stop_write_signals() {}
+void without_write_signals(const std::function<void()>& write)
+{
+    write();
+}
+
+void with_signals_held(const std::function<void()>& action)
+{
+    action();
+}
 
 }  // namespace fivesum::console

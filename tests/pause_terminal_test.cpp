@@ -202,6 +202,11 @@ std::vector<AtTheTerminal> at_the_terminal_cases()
          .before_exec = [] { std::signal(SIGUSR1, SIG_IGN); },
          .signal_at_prompt = SIGUSR1,
          .signal_ignored = true},
+        // Ignored only around its own write, SIGPIPE is as found in the wait.
+        {.name = "AnIgnoredSIGPIPEChangesNothing",
+         .before_exec = [] { std::signal(SIGPIPE, SIG_IGN); },
+         .signal_at_prompt = SIGPIPE,
+         .signal_ignored = true},
         // Started on a terminal of its own, the program's process group is
         // orphaned: Ctrl-Z cannot stop it there, and the wait goes on.
         {.name = "CtrlZWhereNothingCanStopItChangesNothing", .typed_at_prompt = "\x1a"},
@@ -210,8 +215,8 @@ std::vector<AtTheTerminal> at_the_terminal_cases()
     };
     // Every signal whose default action ends the process.
     for (const int signal_number :
-         {SIGHUP, SIGINT, SIGQUIT,   SIGTERM, SIGUSR1, SIGUSR2, SIGALRM, SIGPROF,  SIGVTALRM,    SIGXCPU,
-          SIGIO,  SIGPWR, SIGSTKFLT, SIGABRT, SIGTRAP, SIGSYS,  SIGILL,  SIGRTMIN, SIGRTMIN + 5, SIGRTMAX}) {
+         {SIGHUP, SIGINT,    SIGQUIT, SIGTERM, SIGUSR1, SIGUSR2, SIGALRM,  SIGPROF,      SIGVTALRM, SIGXCPU, SIGIO,
+          SIGPWR, SIGSTKFLT, SIGABRT, SIGTRAP, SIGSYS,  SIGILL,  SIGRTMIN, SIGRTMIN + 5, SIGRTMAX,  SIGPIPE, SIGXFSZ}) {
         cases.push_back({.name = "EndedBy" + signal_case_name(signal_number),
                          .signal_at_prompt = signal_number,
                          .still_waits = false,

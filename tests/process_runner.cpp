@@ -319,7 +319,9 @@ void Process::become(const Launch& launch, std::array<int, 3> streams, const std
             dup2(streams[target], target);
         }
     }
+    // Whatever started the tests may have left them ignored.
     std::signal(SIGPIPE, SIG_DFL);
+    std::signal(SIGXFSZ, SIG_DFL);
     if (launch.before_exec) {
         launch.before_exec();
     }

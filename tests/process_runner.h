@@ -95,8 +95,8 @@ struct Launch {
     Output error_output = Output::captured;
     int output_file = -1;  // for Output::file
     // Runs in the child once its streams are in place, just before the exec:
-    // for limits, signal dispositions, descriptor flags. SIGPIPE is at its
-    // default by then, as a shell would start the program.
+    // for limits, signal dispositions, descriptor flags. SIGPIPE and SIGXFSZ
+    // are at their defaults by then, as a shell would start the program.
     std::function<void()> before_exec{};
 };
 

@@ -124,15 +124,20 @@ private:
 };
 
 // The program with standard input at `input_fd` and standard output at `output_fd`.
+Launch launch_on(int input_fd, int output_fd, const std::vector<std::string>& launcher = program_launcher())
+{
+    return {.command = {program},
+            .launcher = launcher,
+            .environment = launcher.empty() ? Launch{}.environment : traced_environment,
+            .input = Input::closed,
+            .output = Output::file,
+            .output_file = output_fd,
+            .before_exec = [input_fd] { dup2(input_fd, STDIN_FILENO); }};
+}
+
 Ended run_on(int input_fd, int output_fd, const std::vector<std::string>& launcher = program_launcher())
 {
-    return run({.command = {program},
-                .launcher = launcher,
-                .environment = launcher.empty() ? Launch{}.environment : traced_environment,
-                .input = Input::closed,
-                .output = Output::file,
-                .output_file = output_fd,
-                .before_exec = [input_fd] { dup2(input_fd, STDIN_FILENO); }});
+    return run(launch_on(input_fd, output_fd, launcher));
 }
 
 // The ways a shell makes standard input and output one file.
@@ -260,7 +265,6 @@ TEST(OutputLimits, AFileSizeLimitCutsTheLineButNotTheRun)
     };
     for (const Case& row : {Case{0, ""}, Case{5, "3+,-4"}}) {
         const Ended ended = run({.command = {program}, .input_bytes = "1 2 3 4 5\n", .before_exec = [&row] {
-                                     std::signal(SIGXFSZ, SIG_DFL);  // as a shell leaves it
                                      const rlimit size{row.limit, row.limit};
                                      setrlimit(RLIMIT_FSIZE, &size);
                                  }});
@@ -452,6 +456,91 @@ TEST(SharedFile, AFailedCallCoversNothingLeftUnread)
         EXPECT_EQ(ended.error_output, "") << injected;
         EXPECT_TRUE(ended.exited_with_zero()) << injected << ", wait status " << ended.wait_status;
         close(fd);
+    }
+}
+
+// The process that a trace of strace -f shows stopped by SIGSTOP; 0 while none is.
+pid_t stopped_in(const std::string& trace)
+{
+    const std::size_t at = trace.find(" --- stopped by SIGSTOP ---");
+    if (at == std::string::npos) {
+        return 0;
+    }
+    const std::size_t line = trace.rfind('\n', at) + 1;  // 0 where it is the first
+    return std::stoi(trace.substr(line, at - line));
+}
+
+// Another process appends to the shared file as the program writes its line,
+// as a log writer with O_APPEND does: strace stops the program right after
+// its last look at the file (whether it ends a line, its third pread), or
+// right after the write, and the test appends a record before letting it go
+// on. The record stays whole, and where it comes after the line, the input
+// is left between them, so that whoever reads on gets the record. Or a
+// signal that ends the program comes at the write itself. Each time the
+// output's flags are left as found: O_APPEND, set on the description for the
+// write alone, is put back before any signal can end the program.
+TEST(SharedFile, WhatAnotherProcessAppendsMeanwhileStaysAndTheFlagsAsFound)
+{
+    const std::string strace = strace_for_the_program();
+    if (strace.empty()) {
+        GTEST_SKIP() << "needs strace, and the program run without an emulator";
+    }
+    struct Case {
+        const char* injected;
+        std::string appended_meanwhile;  // while stopped; empty where it is not
+        bool before_the_line;
+        int ending_signal;
+    };
+    const std::string record = "w0000001\n";
+    const Case cases[] = {
+        {"pread64:signal=SIGSTOP:when=3", record, true, 0},
+        {"write:signal=SIGSTOP:when=1", record, false, 0},
+        {"write:signal=SIGTERM:when=1", "", true, SIGTERM},
+    };
+    const std::string readings = "1 2 3 4 5\n";
+    const std::string line = "3+,-4.39557\n";
+    for (const Case& row : cases) {
+        for (const SharedForm& form : shared_forms) {
+            const std::string shown = std::string(form.shell_form) + ", " + row.injected;
+            const NamedFile file(readings);
+            const NamedFile trace("");
+            const int input_fd = file.open(form.one_description ? O_RDWR : O_RDONLY);
+            const int output_fd = form.one_description ? input_fd : file.open(form.output_flags);
+            const int flags = fcntl(output_fd, F_GETFL);
+            Process process(launch_on(input_fd, output_fd,
+                                      {strace, "-f", "-o", trace.name(), "-P", file.name(), "--trace=pread64,write",
+                                       std::string("--inject=") + row.injected}));
+            if (!row.appended_meanwhile.empty()) {
+                pid_t stopped = 0;
+                EXPECT_TRUE(eventually([&] {
+                    return (stopped = stopped_in(trace.contents())) != 0 || !process.running();
+                })) << shown
+                    << ": never stopped; the trace:\n"
+                    << trace.contents();
+                const int appending_fd = file.open(O_WRONLY | O_APPEND);
+                EXPECT_TRUE(console::write_all(appending_fd, row.appended_meanwhile));
+                close(appending_fd);
+                if (stopped != 0) {
+                    kill(stopped, SIGCONT);
+                }
+            }
+            const Ended ended = process.wait();
+            const std::string before = row.before_the_line ? row.appended_meanwhile : "";
+            EXPECT_EQ(file.contents(), readings + before + line + (row.before_the_line ? "" : row.appended_meanwhile))
+                << shown;
+            EXPECT_EQ(fcntl(output_fd, F_GETFL), flags) << shown;
+            if (row.ending_signal == 0) {
+                EXPECT_EQ(lseek(input_fd, 0, SEEK_CUR), std::ssize(readings + before + line)) << shown;
+                EXPECT_TRUE(ended.exited_with_zero()) << shown << ", wait status " << ended.wait_status;
+            } else {
+                EXPECT_TRUE(WIFSIGNALED(ended.wait_status) && WTERMSIG(ended.wait_status) == row.ending_signal)
+                    << shown << ", wait status " << ended.wait_status;
+            }
+            close(input_fd);
+            if (output_fd != input_fd) {
+                close(output_fd);
+            }
+        }
     }
 }
 
