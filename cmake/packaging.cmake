@@ -59,16 +59,20 @@ if(WIN32)
   target_sources(fivesum PRIVATE "${packaging_dir}/fivesum.rc")
 
   # Beside the program: a read-me and the licence as Notepad shows them, in
-  # CR LF, and the manual as a page for the browser, where mandoc renders it.
+  # CR LF, and the manual as a page for the browser, where mandoc renders it:
+  # a page of its own that takes the rules shared with Linux from fivesum.1.
   configure_file(packaging/windows-readme.txt.in "${packaging_dir}/README.txt" @ONLY NEWLINE_STYLE CRLF)
   configure_file(LICENSE "${packaging_dir}/LICENSE.txt" @ONLY NEWLINE_STYLE CRLF)
   install(FILES "${packaging_dir}/README.txt" "${packaging_dir}/LICENSE.txt" DESTINATION . COMPONENT program)
   find_program(MANDOC_PROGRAM mandoc)
   if(MANDOC_PROGRAM)
     add_custom_command(OUTPUT "${packaging_dir}/fivesum.html"
-      COMMAND "${CMAKE_COMMAND}" "-DMANDOC=${MANDOC_PROGRAM}" "-DPAGE=${PROJECT_SOURCE_DIR}/doc/fivesum.1"
-              "-DHTML=${packaging_dir}/fivesum.html" -P "${PROJECT_SOURCE_DIR}/packaging/render_manual.cmake"
-      DEPENDS "${PROJECT_SOURCE_DIR}/doc/fivesum.1" "${PROJECT_SOURCE_DIR}/packaging/render_manual.cmake"
+      COMMAND "${CMAKE_COMMAND}" "-DMANDOC=${MANDOC_PROGRAM}" "-DPAGE=${PROJECT_SOURCE_DIR}/doc/fivesum-windows.1"
+              "-DSHARED=${PROJECT_SOURCE_DIR}/doc/fivesum.1" "-DHTML=${packaging_dir}/fivesum.html"
+              -P "${PROJECT_SOURCE_DIR}/packaging/render_manual.cmake"
+      BYPRODUCTS "${packaging_dir}/fivesum.1"
+      DEPENDS "${PROJECT_SOURCE_DIR}/doc/fivesum-windows.1" "${PROJECT_SOURCE_DIR}/doc/fivesum.1"
+              "${PROJECT_SOURCE_DIR}/packaging/render_manual.cmake"
       VERBATIM)
     add_custom_target(html_manual ALL DEPENDS "${packaging_dir}/fivesum.html")
     install(FILES "${packaging_dir}/fivesum.html" DESTINATION . COMPONENT program)

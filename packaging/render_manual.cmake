@@ -1,5 +1,31 @@
-# Renders the man page PAGE as the web page HTML with MANDOC.
-execute_process(COMMAND "${MANDOC}" -Thtml "${PAGE}" OUTPUT_FILE "${HTML}" RESULT_VARIABLE failed)
+# Renders the man page PAGE as the web page HTML with MANDOC. Where SHARED
+# names another page, each line ".\" shared: NAME" of PAGE is replaced by the
+# block of that name there, the lines from its own such line to the next
+# ".\" shared end", so that the two manuals say the common rules once.
+file(READ "${PAGE}" page)
+if(SHARED)
+  file(READ "${SHARED}" shared)
+  set(end_line ".\\\" shared end\n")
+  string(REGEX MATCHALL "\\.\\\\\" shared: [a-z]+\n" starts "${page}")
+  foreach(start IN LISTS starts)
+    string(FIND "${shared}" "${start}" offset)
+    string(STRIP "${start}" shown)
+    if(offset LESS 0)
+      message(FATAL_ERROR "${SHARED} has no block \"${shown}\" for ${PAGE}")
+    endif()
+    string(SUBSTRING "${shared}" ${offset} -1 rest)
+    string(FIND "${rest}" "${end_line}" length)
+    if(length LESS 0)
+      message(FATAL_ERROR "the block \"${shown}\" of ${SHARED} has no end")
+    endif()
+    string(SUBSTRING "${rest}" 0 ${length} block)
+    string(REPLACE "${start}" "${block}" page "${page}")
+  endforeach()
+endif()
+# The page as rendered, beside the web page, for its lint.
+string(REGEX REPLACE "\\.html$" ".1" assembled "${HTML}")
+file(WRITE "${assembled}" "${page}")
+execute_process(COMMAND "${MANDOC}" -Thtml "${assembled}" OUTPUT_FILE "${HTML}" RESULT_VARIABLE failed)
 if(failed)
   file(REMOVE "${HTML}")
   message(FATAL_ERROR "mandoc could not render ${PAGE}")

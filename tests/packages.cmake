@@ -8,6 +8,9 @@ if(WIN32)
   # The zip of this Windows build.
   add_test(NAME packages_zip COMMAND ${packages_test} zip "${packages_work}" "${PROJECT_BINARY_DIR}")
   set_tests_properties(packages_zip PROPERTIES ENVIRONMENT "${packages_environment}")
+  # Its manual, as assembled from the Windows page and the shared rules.
+  add_test(NAME windows_manual_lint COMMAND ${packages_test} man-page "${PROJECT_BINARY_DIR}/packaging/fivesum.1")
+  set_tests_properties(windows_manual_lint PROPERTIES SKIP_RETURN_CODE 77)
   return()
 endif()
 

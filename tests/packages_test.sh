@@ -295,8 +295,9 @@ zip)
       status=1
     fi
   done
-  if ! grep -q '<title>FIVESUM(1)</title>' "$folder/fivesum.html"; then
-    echo "fivesum.html is not the manual" >&2
+  # The Windows manual, not the Unix one.
+  if ! grep -q 'for Windows' "$folder/fivesum.html" || grep -q 'SIGTTOU' "$folder/fivesum.html"; then
+    echo "fivesum.html is not the Windows manual" >&2
     status=1
   fi
   exit $status

@@ -30,14 +30,15 @@ namespace {
 // Wine's own configuration, applied to every Wine process started here, so
 // that the tests never touch the user's own prefix and need no display: an
 // empty DISPLAY keeps Wine off X, and the overrides stop it offering to
-// install Mono and Gecko. An empty WINEPATH keeps DLLs of other programs out
-// of reach, so a program that needs one fails to start.
+// install Mono and Gecko. WINEPATH is unset, which keeps DLLs of other
+// programs out of reach, so a program that needs one fails to start; an
+// empty one would put an empty entry first in PATH, where Wine's cmd then
+// finds no program by its name.
 const std::vector<std::string> wine_settings = {
     "WINEPREFIX=" WINE_PREFIX_DIR,
     "WINEDEBUG=-all,err+virtual",  // silent, but for Wine failing to lay out a new process's memory
     "DISPLAY=",
     "WINEDLLOVERRIDES=mscoree,mshtml=",
-    "WINEPATH=",
 };
 
 bool sets_variable(std::string_view entry, std::string_view setting)
@@ -55,7 +56,7 @@ std::vector<std::string> child_environment(const char* exponent_digits)
     std::vector<std::string> environment;
     for (char** entry = environ; *entry != nullptr; ++entry) {
         const std::string_view inherited = *entry;
-        bool replaced = sets_variable(inherited, "PRINTF_EXPONENT_DIGITS=");
+        bool replaced = sets_variable(inherited, "PRINTF_EXPONENT_DIGITS=") || sets_variable(inherited, "WINEPATH=");
         for (const std::string& setting : settings) {
             replaced = replaced || sets_variable(inherited, setting);
         }
@@ -275,6 +276,67 @@ INSTANTIATE_TEST_SUITE_P(Forms, WineSharedFile,
                                            SharedForm{"two_offsets", "< \"$2\" 1<> \"$2\""},
                                            SharedForm{"appending", "< \"$2\" >> \"$2\""}),
                          [](const ::testing::TestParamInfo<SharedForm>& info) { return info.param.name; });
+
+// The commands that README.txt shows after the prompt "C:\fivesum> ", each
+// with the lines it prints below it, up to the next line that is not indented.
+struct ReadMeCommand {
+    std::string command;
+    std::vector<std::string> lines;
+};
+
+std::vector<ReadMeCommand> read_me_commands()
+{
+    constexpr std::string_view indent = "    ";
+    constexpr std::string_view prompt = "    C:\\fivesum> ";
+    std::vector<ReadMeCommand> commands;
+    bool below_command = false;
+    std::ifstream file(FIVESUM_README, std::ios::binary);
+    for (std::string line; std::getline(file, line);) {
+        if (line.ends_with('\r')) {
+            line.pop_back();
+        }
+        if (line.starts_with(prompt)) {
+            commands.push_back({line.substr(prompt.size()), {}});
+            below_command = true;
+        } else if (below_command && line.starts_with(indent)) {
+            commands.back().lines.push_back(line.substr(indent.size()));
+        } else {
+            below_command = false;
+        }
+    }
+    return commands;
+}
+
+// Each command of the read-me, run in turn by Wine's cmd in a folder that
+// holds fivesum.exe, as the zip unpacks, prints the lines the read-me shows,
+// each followed by the pause; one run's files stay for the next command.
+TEST(WineReadMe, EachCommandPrintsTheLinesShown)
+{
+    const std::string& pause_text = pause_alone().output;
+    ASSERT_NE(pause_text, "") << "the pause alone: " << how_it_ended(pause_alone());
+    const std::vector<ReadMeCommand> commands = read_me_commands();
+    ASSERT_FALSE(commands.empty()) << FIVESUM_README;
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("fivesum_readme_" + std::to_string(getpid()));
+    std::filesystem::create_directory(folder);
+    std::filesystem::copy_file(FIVESUM_EXE, folder / "fivesum.exe");
+    // Through a batch file, which takes the line as typed, quotes and all.
+    const std::string in_folder = "cd \"$1\" && exec \"$0\" \"$2\" /c run.cmd";
+    for (const ReadMeCommand& shown : commands) {
+        std::ofstream(folder / "run.cmd", std::ios::binary) << "@echo off\r\n" << shown.command << "\r\n";
+        std::string expected;
+        for (const std::string& line : shown.lines) {
+            expected += line + "\r\n" + pause_text;
+        }
+        const Ended ended =
+            run({}, {"/bin/sh", "-c", in_folder, WINE_PROGRAM, folder.string(), "C:\\windows\\system32\\cmd.exe"}, "",
+                Input::pipe, nullptr);
+        EXPECT_EQ(ended.output, expected) << shown.command << ": " << how_it_ended(ended);
+        EXPECT_EQ(ended.error_output, "") << shown.command;
+        EXPECT_EQ(exit_status(ended), 0) << shown.command << ": " << how_it_ended(ended);
+    }
+    std::filesystem::remove_all(folder);
+}
 
 std::vector<std::size_t> row_indices()
 {

@@ -11,6 +11,7 @@ ExternalProject_Add(wine_tests
   CMAKE_ARGS
     -DCMAKE_BUILD_TYPE=Release
     -DFIVESUM_EXE=$<TARGET_FILE:fivesum>
+    -DFIVESUM_README=${PROJECT_BINARY_DIR}/packaging/README.txt
     -DWINE_PREFIX=${PROJECT_BINARY_DIR}/wineprefix
   INSTALL_COMMAND ""
   BUILD_ALWAYS ON
