@@ -52,6 +52,9 @@ linkage() {
   return 0
 }
 
+# linkage's lines for the program a distribution builds.
+hardened=$'dynamic\nposition-independent\nrelro\nbind-now\nstack-protector'
+
 # The one file in $1 that matches the pattern $2.
 only_file() {
   local found=("$1"/$2)
@@ -127,7 +130,7 @@ files)
   if [[ $static == 1 ]]; then
     wanted=static
   else
-    wanted=$'dynamic\nposition-independent\nrelro\nbind-now\nstack-protector'
+    wanted=$hardened
   fi
   if ! diff -u --label wanted --label "usr/bin/fivesum in $(basename "$deb")" <(echo "$wanted") \
       <(linkage "$work/deb/data/usr/bin/fivesum"); then
@@ -212,8 +215,7 @@ plain-configure)
     status=1
   fi
   if ! diff -u --label wanted --label "a plain build's fivesum" \
-      <(printf '%s\n' dynamic position-independent relro bind-now stack-protector) \
-      <(linkage "$work/plain/fivesum"); then
+      <(echo "$hardened") <(linkage "$work/plain/fivesum"); then
     status=1
   fi
   output=$("$cmake" -S "$source" -B "$work/without-gtest" -G "$generator" -DCMAKE_CXX_COMPILER="$cxx" \
@@ -247,9 +249,10 @@ packager-flags)
     fortify=
   fi
   rows=(
-    "| | -fstack-protector-strong $fortify | -Wl,-z,relro,-z,now"
-    "-D_FORTIFY_SOURCE=3 -fstack-protector-all | -Wl,-z,relro | -D_FORTIFY_SOURCE=3 -fstack-protector-all | -Wl,-z,relro"
-    "-U_FORTIFY_SOURCE -fno-stack-protector | -Wl,-z,norelro | -U_FORTIFY_SOURCE -fno-stack-protector | -Wl,-z,norelro"
+    "| | -fstack-protector-strong $fortify | -Wl,-z,relro -Wl,-z,now"
+    "-D_FORTIFY_SOURCE=3 -fstack-protector-all | -Wl,-z,relro | -D_FORTIFY_SOURCE=3 -fstack-protector-all | -Wl,-z,relro -Wl,-z,now"
+    "-U_FORTIFY_SOURCE -fno-stack-protector | -Wl,-z,norelro | -U_FORTIFY_SOURCE -fno-stack-protector | -Wl,-z,norelro -Wl,-z,now"
+    "| -Wl,-z,lazy | -fstack-protector-strong $fortify | -Wl,-z,lazy -Wl,-z,relro"
   )
   words() { tr ' ' '\n' | grep . | LC_ALL=C sort | tr '\n' ' '; }
   status=0 row=0
@@ -270,6 +273,22 @@ packager-flags)
       status=1
     fi
   done
+  # Debian's default flags, as its packages are built (with CPPFLAGS in
+  # CXXFLAGS, as CMake reads no CPPFLAGS): the program is fully hardened.
+  if command -v dpkg-buildflags >/dev/null; then
+    build="$work/dpkg-buildflags"
+    CXXFLAGS="$(dpkg-buildflags --get CXXFLAGS) $(dpkg-buildflags --get CPPFLAGS)" \
+      LDFLAGS=$(dpkg-buildflags --get LDFLAGS) "$cmake" -S "$source" -B "$build" -G "$generator" \
+      -DCMAKE_CXX_COMPILER="$cxx" -DCMAKE_BUILD_TYPE=None >/dev/null
+    "$cmake" --build "$build" >/dev/null
+    echo "dpkg-buildflags' defaults: $(linkage "$build/fivesum" | tr '\n' ' ')"
+    if ! diff -u --label wanted --label "fivesum built with dpkg-buildflags' defaults" \
+        <(echo "$hardened") <(linkage "$build/fivesum"); then
+      status=1
+    fi
+  else
+    echo "not checked: dpkg-buildflags' defaults (Debian: apt-get install dpkg-dev)"
+  fi
   exit $status
   ;;
 zip)
