@@ -175,29 +175,44 @@ files)
   exit $status
   ;;
 install)
-  # The README's install and uninstall lines, below a prefix with spaces and
-  # quotes: the install holds what the packages hold, and the uninstall
-  # removes all of it.
+  # The README's install and removal lines, below a prefix with spaces and
+  # quotes: the install holds what the packages hold, and the removal, after
+  # a cpack in the build folder, leaves nothing of ours. The same for the
+  # README's unpacking of the tarball.
   work=$1 readme=$2
-  prefix="$work/installed/a prefix, with spaces and 'quotes'"
-  rm -rf "$work/installed"
-  "$cmake" --install "$work/build" --strip --prefix "$prefix" >/dev/null
-  if ! diff -u --label expected --label "$prefix" <(expected_files plain) \
-      <(cd "$prefix" && find . -type f | sed 's|^\./||' | LC_ALL=C sort); then
+  remove=$(sed -n '/# removes what it installed$/{s/^ *//; s/ *# removes.*//; p}' "$readme")
+  unpack=$(grep -o '`sudo tar -xzf [^`]*`' "$readme" | tr -d '`' | sed 's/^sudo //')
+  if [[ -z $remove || -z $unpack ]]; then
+    echo "$readme has no line \"...  # removes what it installed\" or no \`sudo tar -xzf ...\`" >&2
     exit 1
   fi
-  uninstall=$(sed -n '/install_manifest\.txt.*# removes what it installed$/{s/^ *//; s/ *# removes.*//; p}' "$readme")
-  if [[ -z $uninstall ]]; then
-    echo "$readme has no line \"... install_manifest.txt ...  # removes what it installed\"" >&2
-    exit 1
-  fi
-  echo "$uninstall"
-  (cd "$work" && eval "${uninstall//build\/release/build}")
-  left=$(find "$prefix" -type f)
-  if [[ -n $left ]]; then
-    printf 'left after the uninstall:\n%s\n' "$left" >&2
-    exit 1
-  fi
+  echo "$remove"
+  echo "$unpack"
+  tarball=$(only_file "$work/signed" '*.tar.gz')
+  rm -rf "$work/installed" "$work/between"
+  status=0
+  for way in install tarball; do
+    prefix="$work/installed/$way, with spaces and 'quotes'"
+    mkdir -p "$prefix"
+    if [[ $way == install ]]; then
+      "$cmake" --install "$work/build" --strip --prefix "$prefix" >/dev/null
+      (cd "$work/build" && "$cpack" -B "$work/between" >/dev/null)
+    else
+      command=${unpack//\/usr\/local/\"\$prefix\"}
+      eval "${command/fivesum-*.tar.gz/\"\$tarball\"}"
+    fi
+    if ! diff -u --label expected --label "$way in $prefix" <(expected_files plain) \
+        <(cd "$prefix" && find . -type f | sed 's|^\./||' | LC_ALL=C sort); then
+      status=1
+    fi
+    (eval "${remove//\/usr\/local/\"\$prefix\"}") || status=1
+    left=$(cd "$prefix" && find . -mindepth 1 \( -type f -o -name '*fivesum*' \))
+    if [[ -n $left ]]; then
+      printf 'left after the removal of the %s:\n%s\n' "$way" "$left" >&2
+      status=1
+    fi
+  done
+  exit $status
   ;;
 plain-configure)
   # A distribution's configure, with no preset and nothing asked for, builds
