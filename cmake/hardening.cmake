@@ -1,6 +1,7 @@
 # The usual hardening of a dynamically linked program: a position-independent
-# executable, the stack protector, fortified C library calls, and relocations
-# read-only after they are bound at start. None of it touches the arithmetic.
+# executable, the stack protector, fortified C library calls, relocations
+# made read-only (relro) once all are bound at start (bind-now). None of it
+# touches the arithmetic.
 # Each is added only where neither the packager's flags nor the compiler's
 # defaults already hold one of its kind, so that theirs are never lowered.
 set_target_properties(fivesum fivesum_core PROPERTIES POSITION_INDEPENDENT_CODE ON)
@@ -36,6 +37,10 @@ if(FIVESUM_NO_DEFAULT_FORTIFY AND NOT given_compile_flags MATCHES "_FORTIFY_SOUR
   endforeach()
 endif()
 
-if(NOT given_link_flags MATCHES "-z,?(no)?relro|-z,?(now|lazy)")
-  target_link_options(fivesum PRIVATE -Wl,-z,relro,-z,now)
+# Relro and bind-now are two kinds: Debian's default LDFLAGS hold relro alone.
+if(NOT given_link_flags MATCHES "-z,?(no)?relro")
+  target_link_options(fivesum PRIVATE -Wl,-z,relro)
+endif()
+if(NOT given_link_flags MATCHES "-z,?(now|lazy)")
+  target_link_options(fivesum PRIVATE -Wl,-z,now)
 endif()

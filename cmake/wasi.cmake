@@ -31,12 +31,9 @@ set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
-# The module runs under Node: the unit tests through this, the program as
-# the process tests start it.
-find_program(FIVESUM_NODE node REQUIRED)
-execute_process(COMMAND ${FIVESUM_NODE} --version OUTPUT_VARIABLE node_version OUTPUT_STRIP_TRAILING_WHITESPACE)
-string(REGEX REPLACE "^v" "" node_version "${node_version}")
-if(node_version VERSION_LESS 20)  # whose WASI needs no flag
-  message(FATAL_ERROR "The WASI module runs under Node 20 or later; ${FIVESUM_NODE} is ${node_version}")
-endif()
+# The module runs under Node (18 or later, whose WASI needs no flag): the
+# unit tests through this, the program as the process tests start it. Only
+# the tests need it (tests/wasi/host_tests.cmake): an error here would be
+# followed by CMake's own, about the build program, which is not missing.
+find_program(FIVESUM_NODE node)
 set(CMAKE_CROSSCOMPILING_EMULATOR ${FIVESUM_NODE} ${CMAKE_CURRENT_LIST_DIR}/wasi-run.mjs)

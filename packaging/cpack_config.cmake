@@ -6,12 +6,17 @@
 # recorded, else the last commit's.
 set(source "${CPACK_FIVESUM_SOURCE_DIR}")
 set(recorded_time "${source}/packaging/source-date-epoch")
+find_program(FIVESUM_GIT git)
+set(history "no git history")
+if(NOT FIVESUM_GIT)
+  set(history "no git installed")
+endif()
 if(DEFINED ENV{SOURCE_DATE_EPOCH})
   set(time "$ENV{SOURCE_DATE_EPOCH}")
 elseif(EXISTS "${recorded_time}")
   file(STRINGS "${recorded_time}" time LIMIT_COUNT 1)
-else()
-  execute_process(COMMAND git -C "${source}" log -1 --format=%ct
+elseif(FIVESUM_GIT)
+  execute_process(COMMAND "${FIVESUM_GIT}" -C "${source}" log -1 --format=%ct
     OUTPUT_VARIABLE time OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
 endif()
 # The zip writes its times as local times: they are UTC's whatever the
@@ -20,7 +25,7 @@ set(ENV{TZ} UTC)
 if(time MATCHES "^[0-9]+$")
   set(ENV{SOURCE_DATE_EPOCH} "${time}")
 else()
-  message(WARNING "No SOURCE_DATE_EPOCH, no time recorded in ${recorded_time} and no git history: "
+  message(WARNING "No SOURCE_DATE_EPOCH, no time recorded in ${recorded_time} and ${history}: "
     "the packages take the files' own times, and differ from build to build")
   set(time "")
 endif()
@@ -30,7 +35,10 @@ endif()
 if(CPACK_INSTALLED_DIRECTORIES)
   list(GET CPACK_INSTALLED_DIRECTORIES 0 staging)
   file(REMOVE_RECURSE "${staging}")
-  execute_process(COMMAND git -C "${source}" -c core.quotePath=false ls-files --stage
+  if(NOT FIVESUM_GIT)
+    message(FATAL_ERROR "The source package takes the files git tracks, and git is not installed (Debian: apt-get install git)")
+  endif()
+  execute_process(COMMAND "${FIVESUM_GIT}" -C "${source}" -c core.quotePath=false ls-files --stage
     OUTPUT_VARIABLE index RESULT_VARIABLE failed)
   if(failed OR index STREQUAL "")
     message(FATAL_ERROR "The source package is made from a git checkout, and ${source} is none")

@@ -52,6 +52,9 @@ linkage() {
   return 0
 }
 
+# linkage's lines for the program a distribution builds.
+hardened=$'dynamic\nposition-independent\nrelro\nbind-now\nstack-protector'
+
 # The one file in $1 that matches the pattern $2.
 only_file() {
   local found=("$1"/$2)
@@ -127,7 +130,7 @@ files)
   if [[ $static == 1 ]]; then
     wanted=static
   else
-    wanted=$'dynamic\nposition-independent\nrelro\nbind-now\nstack-protector'
+    wanted=$hardened
   fi
   if ! diff -u --label wanted --label "usr/bin/fivesum in $(basename "$deb")" <(echo "$wanted") \
       <(linkage "$work/deb/data/usr/bin/fivesum"); then
@@ -172,29 +175,44 @@ files)
   exit $status
   ;;
 install)
-  # The README's install and uninstall lines, below a prefix with spaces and
-  # quotes: the install holds what the packages hold, and the uninstall
-  # removes all of it.
+  # The README's install and removal lines, below a prefix with spaces and
+  # quotes: the install holds what the packages hold, and the removal, after
+  # a cpack in the build folder, leaves nothing of ours. The same for the
+  # README's unpacking of the tarball.
   work=$1 readme=$2
-  prefix="$work/installed/a prefix, with spaces and 'quotes'"
-  rm -rf "$work/installed"
-  "$cmake" --install "$work/build" --strip --prefix "$prefix" >/dev/null
-  if ! diff -u --label expected --label "$prefix" <(expected_files plain) \
-      <(cd "$prefix" && find . -type f | sed 's|^\./||' | LC_ALL=C sort); then
+  remove=$(sed -n '/# removes what it installed$/{s/^ *//; s/ *# removes.*//; p}' "$readme")
+  unpack=$(grep -o '`sudo tar -xzf [^`]*`' "$readme" | tr -d '`' | sed 's/^sudo //')
+  if [[ -z $remove || -z $unpack ]]; then
+    echo "$readme has no line \"...  # removes what it installed\" or no \`sudo tar -xzf ...\`" >&2
     exit 1
   fi
-  uninstall=$(sed -n '/install_manifest\.txt.*# removes what it installed$/{s/^ *//; s/ *# removes.*//; p}' "$readme")
-  if [[ -z $uninstall ]]; then
-    echo "$readme has no line \"... install_manifest.txt ...  # removes what it installed\"" >&2
-    exit 1
-  fi
-  echo "$uninstall"
-  (cd "$work" && eval "${uninstall//build\/release/build}")
-  left=$(find "$prefix" -type f)
-  if [[ -n $left ]]; then
-    printf 'left after the uninstall:\n%s\n' "$left" >&2
-    exit 1
-  fi
+  echo "$remove"
+  echo "$unpack"
+  tarball=$(only_file "$work/signed" '*.tar.gz')
+  rm -rf "$work/installed" "$work/between"
+  status=0
+  for way in install tarball; do
+    prefix="$work/installed/$way, with spaces and 'quotes'"
+    mkdir -p "$prefix"
+    if [[ $way == install ]]; then
+      "$cmake" --install "$work/build" --strip --prefix "$prefix" >/dev/null
+      (cd "$work/build" && "$cpack" -B "$work/between" >/dev/null)
+    else
+      command=${unpack//\/usr\/local/\"\$prefix\"}
+      eval "${command/fivesum-*.tar.gz/\"\$tarball\"}"
+    fi
+    if ! diff -u --label expected --label "$way in $prefix" <(expected_files plain) \
+        <(cd "$prefix" && find . -type f | sed 's|^\./||' | LC_ALL=C sort); then
+      status=1
+    fi
+    (eval "${remove//\/usr\/local/\"\$prefix\"}") || status=1
+    left=$(cd "$prefix" && find . -mindepth 1 \( -type f -o -name '*fivesum*' \))
+    if [[ -n $left ]]; then
+      printf 'left after the removal of the %s:\n%s\n' "$way" "$left" >&2
+      status=1
+    fi
+  done
+  exit $status
   ;;
 plain-configure)
   # A distribution's configure, with no preset and nothing asked for, builds
@@ -212,8 +230,7 @@ plain-configure)
     status=1
   fi
   if ! diff -u --label wanted --label "a plain build's fivesum" \
-      <(printf '%s\n' dynamic position-independent relro bind-now stack-protector) \
-      <(linkage "$work/plain/fivesum"); then
+      <(echo "$hardened") <(linkage "$work/plain/fivesum"); then
     status=1
   fi
   output=$("$cmake" -S "$source" -B "$work/without-gtest" -G "$generator" -DCMAKE_CXX_COMPILER="$cxx" \
@@ -247,9 +264,10 @@ packager-flags)
     fortify=
   fi
   rows=(
-    "| | -fstack-protector-strong $fortify | -Wl,-z,relro,-z,now"
-    "-D_FORTIFY_SOURCE=3 -fstack-protector-all | -Wl,-z,relro | -D_FORTIFY_SOURCE=3 -fstack-protector-all | -Wl,-z,relro"
-    "-U_FORTIFY_SOURCE -fno-stack-protector | -Wl,-z,norelro | -U_FORTIFY_SOURCE -fno-stack-protector | -Wl,-z,norelro"
+    "| | -fstack-protector-strong $fortify | -Wl,-z,relro -Wl,-z,now"
+    "-D_FORTIFY_SOURCE=3 -fstack-protector-all | -Wl,-z,relro | -D_FORTIFY_SOURCE=3 -fstack-protector-all | -Wl,-z,relro -Wl,-z,now"
+    "-U_FORTIFY_SOURCE -fno-stack-protector | -Wl,-z,norelro | -U_FORTIFY_SOURCE -fno-stack-protector | -Wl,-z,norelro -Wl,-z,now"
+    "| -Wl,-z,lazy | -fstack-protector-strong $fortify | -Wl,-z,lazy -Wl,-z,relro"
   )
   words() { tr ' ' '\n' | grep . | LC_ALL=C sort | tr '\n' ' '; }
   status=0 row=0
@@ -270,6 +288,22 @@ packager-flags)
       status=1
     fi
   done
+  # Debian's default flags, as its packages are built (with CPPFLAGS in
+  # CXXFLAGS, as CMake reads no CPPFLAGS): the program is fully hardened.
+  if command -v dpkg-buildflags >/dev/null; then
+    build="$work/dpkg-buildflags"
+    CXXFLAGS="$(dpkg-buildflags --get CXXFLAGS) $(dpkg-buildflags --get CPPFLAGS)" \
+      LDFLAGS=$(dpkg-buildflags --get LDFLAGS) "$cmake" -S "$source" -B "$build" -G "$generator" \
+      -DCMAKE_CXX_COMPILER="$cxx" -DCMAKE_BUILD_TYPE=None >/dev/null
+    "$cmake" --build "$build" >/dev/null
+    echo "dpkg-buildflags' defaults: $(linkage "$build/fivesum" | tr '\n' ' ')"
+    if ! diff -u --label wanted --label "fivesum built with dpkg-buildflags' defaults" \
+        <(echo "$hardened") <(linkage "$build/fivesum"); then
+      status=1
+    fi
+  else
+    echo "not checked: dpkg-buildflags' defaults (Debian: apt-get install dpkg-dev)"
+  fi
   exit $status
   ;;
 zip)

@@ -32,3 +32,9 @@ add_test(NAME wasi_lacks_what_wasi_lacks
   COMMAND ${CMAKE_CXX_COMPILER} --target=${CMAKE_CXX_COMPILER_TARGET} ${module_flags} -fsyntax-only
           ${CMAKE_CURRENT_LIST_DIR}/lacking_header.cpp)
 set_tests_properties(wasi_lacks_what_wasi_lacks PROPERTIES PASS_REGULAR_EXPRESSION "'termios.h' file not found")
+
+# The runner uses only what Node 18's WASI has: a unit test module, run by it
+# under that WASI, passes.
+add_test(NAME wasi_runner_under_node_18_wasi
+  COMMAND ${FIVESUM_NODE} --require ${CMAKE_CURRENT_LIST_DIR}/node18_wasi.cjs ${PROJECT_SOURCE_DIR}/cmake/wasi-run.mjs
+          $<TARGET_FILE:number_writer_test> --gtest_brief=1)
