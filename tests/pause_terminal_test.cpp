@@ -178,7 +178,6 @@ std::vector<AtTheTerminal> at_the_terminal_cases()
         {.name = "ARedirectedOutputGetsNoPrompt", .output = Output::captured, .key = "\n"},
         // `fivesum < /dev/tty > out`: the prompt still goes to the terminal.
         {.name = "AReadOnlyTerminalGetsThePrompt", .input = Input::terminal_read_only, .output = Output::captured},
-        {.name = "ATerminalThatIsNotTheControllingOne", .input = Input::terminal_not_controlling},
         // Whoever started the program may have left the terminal non-blocking.
         {.name = "ANonBlockingTerminalIsWaitedFor",
          .before_exec = [] { fcntl(0, F_SETFL, fcntl(0, F_GETFL) | O_NONBLOCK); }},
@@ -286,6 +285,48 @@ TEST_P(PauseAtATerminal, WaitsForOneKeyAndLeavesTheTerminalAsFound)
 
 INSTANTIATE_TEST_SUITE_P(, PauseAtATerminal, ::testing::ValuesIn(at_the_terminal_cases()),
                          [](const ::testing::TestParamInfo<AtTheTerminal>& info) { return info.param.name; });
+
+// A terminal that is not the process's controlling one is another
+// session's: `setsid fivesum` at a shell's prompt, with no controlling
+// terminal, or `fivesum < /dev/pts/3` typed at another terminal. The pause
+// leaves it alone: no prompt, no wait, nothing typed dropped, the settings
+// untouched.
+class PauseAtATerminalNotItsOwn : public ::testing::TestWithParam<bool> {};
+
+TEST_P(PauseAtATerminalNotItsOwn, EndsAtOnceAndLeavesItAlone)
+{
+    const bool controlling_another = GetParam();
+    int other_master = -1;
+    int other = -1;
+    Launch launch = at_a_terminal(Input::terminal_not_controlling);
+    if (controlling_another) {
+        ASSERT_EQ(openpty(&other_master, &other, nullptr, nullptr, nullptr), 0) << std::strerror(errno);
+        launch.before_exec = [other, no_core = launch.before_exec] {
+            no_core();
+            ioctl(other, TIOCSCTTY, 0);
+        };
+    }
+    Process paused(launch);
+    paused.feed("1 2 3 4 5\nz");
+    const Ended ended = paused.wait(ample);
+    EXPECT_TRUE(ended.exited_with_zero()) << wait_status_text(ended.wait_status);
+    EXPECT_TRUE(settings_as_before(paused));
+    EXPECT_EQ(left_for_the_next_reader(paused), "z\n");
+    // The line, then only the echo of the line end just typed.
+    const std::string screen_end = line_shown + "\r\n";
+    const std::string screen =
+        paused.screen_until([&screen_end](const std::string& shown) { return shown.ends_with(screen_end); }, ample);
+    EXPECT_TRUE(screen.ends_with(screen_end)) << screen;
+    if (controlling_another) {
+        close(other);
+        close(other_master);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(, PauseAtATerminalNotItsOwn, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return info.param ? "WithAnotherControllingTerminal" : "InASessionWithNone";
+                         });
 
 // Ctrl-C pressed twice, or a second signal from a script close behind the
 // first: the second must neither cut in before the first has put the
