@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <fstream>
@@ -27,6 +28,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include "process_runner.h"
@@ -514,6 +516,11 @@ const std::vector<std::string> bash = {"bash", "--norc", "--noprofile", "-i"};
 const std::vector<std::string> dash = {"dash", "-i"};
 const std::vector<std::string> zsh = {"zsh", "-f", "-i"};
 const std::vector<std::string> mksh = {"mksh", "-i"};
+// As in a container: the shell's session began outside the namespace, and
+// there getsid() tells 0 for it. /proc stays the outside one, so that the
+// program's number there is the test's.
+const std::vector<std::string> bash_in_a_pid_namespace = {"unshare", "--pid",       "--fork", "bash",
+                                                          "--norc",  "--noprofile", "-i"};
 
 // How a job stopped at the prompt goes on.
 enum class GoesOn {
@@ -536,6 +543,11 @@ struct UnderJobControl {
     // false under dash after a stop the program cannot catch: dash leaves
     // the settings as the job had them until the job takes the terminal again
     bool shell_puts_its_settings_back = true;
+    // `stty` arguments typed at the shell's prompt while the job is stopped,
+    // once: the settings then are the ones the pause takes the terminal from
+    // again, with a new prompt, and puts back.
+    std::string stty_while_stopped{};
+    std::string key = "k";  // that ends the wait
 };
 
 std::vector<UnderJobControl> under_job_control_cases()
@@ -595,6 +607,31 @@ std::vector<UnderJobControl> under_job_control_cases()
              .stops_in_background = false},
         };
         cases.insert(cases.end(), std::begin(rows), std::end(rows));
+        // Settings changed at the shell's prompt while the job is stopped:
+        // Ctrl-C is a key once Ctrl-X interrupts. mksh gives a job back the
+        // settings it stopped with, so there the change is mksh's own.
+        if (shell != mksh) {
+            cases.push_back({.name = name + "CtrlZThenSettingsChanged",
+                             .shell = shell,
+                             .stty_while_stopped = "intr '^X' -echoctl",
+                             .key = "\x03"});
+        }
+        // dash leaves one-key mode after a stop the pause cannot catch, and
+        // a change made at its prompt is all that tells the pause another
+        // program has had the terminal: each setting one-key mode keeps.
+        if (is_dash) {
+            for (const auto& [change, stty, key] :
+                 {std::tuple{"Intr", "intr '^X'", "\x03"}, std::tuple{"Quit", "quit '^X'", "\x1c"},
+                  std::tuple{"Ixon", "ixon", "\x13"}, std::tuple{"Opost", "-opost", "k"}}) {
+                cases.push_back({.name = name + "SIGSTOPThen" + change + "Changed",
+                                 .shell = shell,
+                                 .stop_keys = "",
+                                 .stop_signal = SIGSTOP,
+                                 .shell_puts_its_settings_back = false,
+                                 .stty_while_stopped = stty,
+                                 .key = key});
+            }
+        }
         // In the foreground again, with the shell's settings put back. dash
         // leaves the job's, mksh gives them back to it, and there the wait
         // goes on without a new prompt.
@@ -602,6 +639,12 @@ std::vector<UnderJobControl> under_job_control_cases()
             cases.push_back({.name = name + "SIGSTOP", .shell = shell, .stop_keys = "", .stop_signal = SIGSTOP});
         }
     }
+    // A pause in the background of a shell in a PID namespace is not orphaned.
+    cases.push_back({.name = "BashInAPidNamespaceStartedInTheBackgroundWhereNothingStopsIt",
+                     .shell = bash_in_a_pid_namespace,
+                     .signal_options = "--ignore-signal=TTIN,TTOU",
+                     .started_in_background = true,
+                     .stops_in_background = false});
     return cases;
 }
 
@@ -612,8 +655,9 @@ void PrintTo(const UnderJobControl& job, std::ostream* out)
 
 std::string start_command(const std::string& signal_options, bool in_background)
 {
-    return "sh -c 'echo pid-$$-end; exec env " + signal_options + " $LAUNCHER \"$FIVESUM\"'"
-        + (in_background ? " &\n" : "\n");
+    // The number in /proc/self, not $$, which a PID namespace numbers anew.
+    return "sh -c 'read -r pid rest < /proc/self/stat; echo pid-$pid-end; exec env " + signal_options
+        + " $LAUNCHER \"$FIVESUM\"'" + (in_background ? " &\n" : "\n");
 }
 
 class PauseUnderJobControl : public ::testing::TestWithParam<UnderJobControl> {};
@@ -624,8 +668,11 @@ TEST_P(PauseUnderJobControl, TheTerminalIsTakenOnlyInTheForegroundAndOneKeyEndsT
     if (access(("/bin/" + job.shell[0]).c_str(), X_OK) != 0) {
         GTEST_SKIP() << job.shell[0] << " is not installed";
     }
+    if (job.shell == bash_in_a_pid_namespace && std::system("unshare --pid --fork true 2>/dev/null") != 0) {
+        GTEST_SKIP() << "unshare cannot make a PID namespace here (it needs root)";
+    }
     ShellSession session(job.shell, program);
-    const std::optional<std::string> found = session.settings();
+    std::optional<std::string> found = session.settings();
     ASSERT_TRUE(found);
     ASSERT_TRUE(session.shows("shell> "));
     session.type(start_command(job.signal_options, job.started_in_background));
@@ -640,7 +687,8 @@ TEST_P(PauseUnderJobControl, TheTerminalIsTakenOnlyInTheForegroundAndOneKeyEndsT
         session.type("1 2 3 4 5\n");
         ASSERT_TRUE(session.shows(prompt));
     }
-    const int stops = job.started_in_background ? 0 : job.goes_on == GoesOn::in_the_foreground ? 2 : 1;
+    const bool twice = job.goes_on == GoesOn::in_the_foreground && job.stty_while_stopped.empty();
+    const int stops = job.started_in_background ? 0 : twice ? 2 : 1;
     for (int stop = 0; stop < stops; ++stop) {
         SCOPED_TRACE("stop number " + std::to_string(stop + 1));
         const long slept = times_it_slept(pid);
@@ -653,6 +701,12 @@ TEST_P(PauseUnderJobControl, TheTerminalIsTakenOnlyInTheForegroundAndOneKeyEndsT
         ASSERT_TRUE(while_stopped);
         if (job.shell_puts_its_settings_back) {
             EXPECT_EQ(while_stopped, found) << "while stopped";
+        }
+        if (!job.stty_while_stopped.empty()) {
+            ASSERT_TRUE(session.shows("shell> "));
+            session.type("stty " + job.stty_while_stopped + "\n");
+            found = session.settings();
+            ASSERT_TRUE(found);
         }
         if (job.goes_on != GoesOn::in_the_foreground) {
             break;
@@ -693,10 +747,10 @@ TEST_P(PauseUnderJobControl, TheTerminalIsTakenOnlyInTheForegroundAndOneKeyEndsT
         ASSERT_TRUE(session.shows(prompt)) << "the prompt did not show in the foreground";
     }
 
-    session.type("k");
+    session.type(job.key);
     const std::optional<std::string> after_the_key = session.shows("shell> ");
     ASSERT_TRUE(after_the_key) << "one key did not end the wait";
-    EXPECT_EQ(after_the_key->find('k'), std::string::npos) << "the key was echoed";
+    EXPECT_EQ(after_the_key->find(job.key), std::string::npos) << "the key was echoed";
     session.type("echo status-$?-end\n");
     EXPECT_EQ(session.told("status", "0123456789"), "0");
     EXPECT_EQ(session.settings(), found) << "afterwards";
@@ -766,12 +820,24 @@ TEST_P(PauseOrphaned, EndsOnceItsShellHasGone)
         const long slept = times_it_slept(pid);
         ASSERT_TRUE(eventually([pid, slept] { return times_it_slept(pid) > slept; }));
     }
+    session.type("echo exiting-$((6*7))-end\n");
+    ASSERT_TRUE(session.told("exiting", "0123456789"));
+    ASSERT_TRUE(session.shows("shell> "));
+    const std::size_t mark = session.mark();
     session.type("exit\n");
     if (!has_ended(pid)) {
         ADD_FAILURE() << "still there, in state " << state_of(pid) << "; killed";
         kill(pid, SIGKILL);
     }
-    EXPECT_EQ(session.settings_now(), found);
+    EXPECT_EQ(session.settings(), found);
+    // No key ended the wait, and no line end follows it onto the screen.
+    std::string shown = session.since(mark);
+    shown.erase(shown.find("echo settings-"));
+    for (std::size_t exit_line = shown.find("exit\r\n"); exit_line != std::string::npos;
+         exit_line = shown.find("exit\r\n")) {
+        shown.erase(exit_line, 6);
+    }
+    EXPECT_EQ(shown, "shell> ") << "after the shell's exit, the screen showed:\n" << session.since(mark);
     EXPECT_TRUE(session.end().exited_with_zero());
 }
 
