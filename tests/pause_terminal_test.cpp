@@ -516,6 +516,9 @@ const std::vector<std::string> bash = {"bash", "--norc", "--noprofile", "-i"};
 const std::vector<std::string> dash = {"dash", "-i"};
 const std::vector<std::string> zsh = {"zsh", "-f", "-i"};
 const std::vector<std::string> mksh = {"mksh", "-i"};
+const std::vector<std::string> ash = {"busybox", "ash", "-i"};
+// Reads $ENV only so.
+const std::vector<std::string> yash = {"yash", "--posixly-correct", "-i"};
 // As in a container: the shell's session began outside the namespace, and
 // there getsid() tells 0 for it. /proc stays the outside one, so that the
 // program's number there is the test's.
@@ -540,9 +543,13 @@ struct UnderJobControl {
     int stop_signal = 0;             // sent to it
     GoesOn goes_on = GoesOn::in_the_foreground;
     bool stops_in_background = true;  // false where nothing may stop it: it waits
-    // false under dash after a stop the program cannot catch: dash leaves
-    // the settings as the job had them until the job takes the terminal again
+    // false under dash, busybox ash and yash after a stop the program cannot
+    // catch: they leave the settings as the job had them until the job takes
+    // the terminal again
     bool shell_puts_its_settings_back = true;
+    // true under yash after such a stop: it keeps the job's settings as its
+    // own for every later command, which no program can undo
+    bool shell_keeps_them = false;
     // `stty` arguments typed at the shell's prompt while the job is stopped,
     // once: the settings then are the ones the pause takes the terminal from
     // again, with a new prompt, and puts back.
@@ -554,9 +561,12 @@ std::vector<UnderJobControl> under_job_control_cases()
 {
     std::vector<UnderJobControl> cases;
     for (const auto& [shell_name, shell] :
-         {std::pair{"Bash", bash}, std::pair{"Dash", dash}, std::pair{"Zsh", zsh}, std::pair{"Mksh", mksh}}) {
+         {std::pair{"Bash", bash}, std::pair{"Dash", dash}, std::pair{"Zsh", zsh}, std::pair{"Mksh", mksh},
+          std::pair{"BusyboxAsh", ash}, std::pair{"Yash", yash}}) {
         const std::string name = shell_name;
         const bool is_dash = shell == dash;
+        const bool leaves_them = is_dash || shell == ash || shell == yash;
+        const bool keeps_them = shell == yash;
         const UnderJobControl rows[] = {
             {.name = name + "CtrlZ", .shell = shell},
             {.name = name + "SIGTTIN", .shell = shell, .stop_keys = "", .stop_signal = SIGTTIN},
@@ -570,13 +580,15 @@ std::vector<UnderJobControl> under_job_control_cases()
              .stop_keys = "",
              .stop_signal = SIGSTOP,
              .goes_on = GoesOn::by_bg,
-             .shell_puts_its_settings_back = !is_dash},
+             .shell_puts_its_settings_back = !leaves_them,
+             .shell_keeps_them = keeps_them},
             {.name = name + "SIGSTOPThenSIGCONT",
              .shell = shell,
              .stop_keys = "",
              .stop_signal = SIGSTOP,
              .goes_on = GoesOn::by_sigcont,
-             .shell_puts_its_settings_back = !is_dash},
+             .shell_puts_its_settings_back = !leaves_them,
+             .shell_keeps_them = keeps_them},
             // In the background the pause stops, as any job that touches its
             // terminal would, by the signal that may stop it; or waits where
             // none may.
@@ -599,7 +611,8 @@ std::vector<UnderJobControl> under_job_control_cases()
              .stop_keys = "",
              .stop_signal = SIGSTOP,
              .goes_on = GoesOn::by_bg,
-             .shell_puts_its_settings_back = !is_dash},
+             .shell_puts_its_settings_back = !leaves_them,
+             .shell_keeps_them = keeps_them},
             {.name = name + "StartedInTheBackgroundWhereNothingStopsIt",
              .shell = shell,
              .signal_options = "--ignore-signal=TTIN,TTOU",
@@ -633,9 +646,9 @@ std::vector<UnderJobControl> under_job_control_cases()
             }
         }
         // In the foreground again, with the shell's settings put back. dash
-        // leaves the job's, mksh gives them back to it, and there the wait
-        // goes on without a new prompt.
-        if (!is_dash && shell != mksh) {
+        // and busybox ash leave the job's, mksh gives them back to it, and
+        // there the wait goes on without a new prompt.
+        if (!leaves_them && shell != mksh) {
             cases.push_back({.name = name + "SIGSTOP", .shell = shell, .stop_keys = "", .stop_signal = SIGSTOP});
         }
     }
@@ -753,7 +766,10 @@ TEST_P(PauseUnderJobControl, TheTerminalIsTakenOnlyInTheForegroundAndOneKeyEndsT
     EXPECT_EQ(after_the_key->find(job.key), std::string::npos) << "the key was echoed";
     session.type("echo status-$?-end\n");
     EXPECT_EQ(session.told("status", "0123456789"), "0");
-    EXPECT_EQ(session.settings(), found) << "afterwards";
+    const std::optional<std::string> afterwards = session.settings();
+    if (!job.shell_keeps_them) {
+        EXPECT_EQ(afterwards, found) << "afterwards";
+    }
     EXPECT_TRUE(session.end().exited_with_zero());
 }
 
