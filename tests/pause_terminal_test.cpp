@@ -519,6 +519,9 @@ const std::vector<std::string> mksh = {"mksh", "-i"};
 const std::vector<std::string> ash = {"busybox", "ash", "-i"};
 // Reads $ENV only so.
 const std::vector<std::string> yash = {"yash", "--posixly-correct", "-i"};
+const std::vector<std::string> tcsh = {"tcsh", "-f", "-i"};
+const std::vector<std::string> fish = {"fish", "--no-config", "-i", "-C",
+                                       "function fish_prompt; printf 'shell> '; end"};
 // As in a container: the shell's session began outside the namespace, and
 // there getsid() tells 0 for it. /proc stays the outside one, so that the
 // program's number there is the test's.
@@ -543,13 +546,13 @@ struct UnderJobControl {
     int stop_signal = 0;             // sent to it
     GoesOn goes_on = GoesOn::in_the_foreground;
     bool stops_in_background = true;  // false where nothing may stop it: it waits
-    // false under dash, busybox ash and yash after a stop the program cannot
-    // catch: they leave the settings as the job had them until the job takes
-    // the terminal again
+    // false under dash, busybox ash, yash and tcsh after a stop the program
+    // cannot catch: they leave the settings as the job had them until the job
+    // takes the terminal again
     bool shell_puts_its_settings_back = true;
     // true under yash after such a stop: it keeps the job's settings as its
     // own for every later command, which no program can undo
-    bool shell_keeps_them = false;
+    bool shell_sets_them_afterwards = false;
     // `stty` arguments typed at the shell's prompt while the job is stopped,
     // once: the settings then are the ones the pause takes the terminal from
     // again, with a new prompt, and puts back.
@@ -562,11 +565,10 @@ std::vector<UnderJobControl> under_job_control_cases()
     std::vector<UnderJobControl> cases;
     for (const auto& [shell_name, shell] :
          {std::pair{"Bash", bash}, std::pair{"Dash", dash}, std::pair{"Zsh", zsh}, std::pair{"Mksh", mksh},
-          std::pair{"BusyboxAsh", ash}, std::pair{"Yash", yash}}) {
+          std::pair{"BusyboxAsh", ash}, std::pair{"Yash", yash}, std::pair{"Tcsh", tcsh}, std::pair{"Fish", fish}}) {
         const std::string name = shell_name;
         const bool is_dash = shell == dash;
-        const bool leaves_them = is_dash || shell == ash || shell == yash;
-        const bool keeps_them = shell == yash;
+        const bool leaves_them = is_dash || shell == ash || shell == yash || shell == tcsh;
         const UnderJobControl rows[] = {
             {.name = name + "CtrlZ", .shell = shell},
             {.name = name + "SIGTTIN", .shell = shell, .stop_keys = "", .stop_signal = SIGTTIN},
@@ -581,14 +583,14 @@ std::vector<UnderJobControl> under_job_control_cases()
              .stop_signal = SIGSTOP,
              .goes_on = GoesOn::by_bg,
              .shell_puts_its_settings_back = !leaves_them,
-             .shell_keeps_them = keeps_them},
+             .shell_sets_them_afterwards = shell == yash},
             {.name = name + "SIGSTOPThenSIGCONT",
              .shell = shell,
              .stop_keys = "",
              .stop_signal = SIGSTOP,
              .goes_on = GoesOn::by_sigcont,
              .shell_puts_its_settings_back = !leaves_them,
-             .shell_keeps_them = keeps_them},
+             .shell_sets_them_afterwards = shell == yash},
             // In the background the pause stops, as any job that touches its
             // terminal would, by the signal that may stop it; or waits where
             // none may.
@@ -612,7 +614,7 @@ std::vector<UnderJobControl> under_job_control_cases()
              .stop_signal = SIGSTOP,
              .goes_on = GoesOn::by_bg,
              .shell_puts_its_settings_back = !leaves_them,
-             .shell_keeps_them = keeps_them},
+             .shell_sets_them_afterwards = shell == yash},
             {.name = name + "StartedInTheBackgroundWhereNothingStopsIt",
              .shell = shell,
              .signal_options = "--ignore-signal=TTIN,TTOU",
@@ -622,8 +624,10 @@ std::vector<UnderJobControl> under_job_control_cases()
         cases.insert(cases.end(), std::begin(rows), std::end(rows));
         // Settings changed at the shell's prompt while the job is stopped:
         // Ctrl-C is a key once Ctrl-X interrupts. mksh gives a job back the
-        // settings it stopped with, so there the change is mksh's own.
-        if (shell != mksh) {
+        // settings it stopped with, so there the change is mksh's own; under
+        // fish the status after Ctrl-C was 0 either way, and fish sets its
+        // own settings again once the job has ended.
+        if (shell != mksh && shell != fish) {
             cases.push_back({.name = name + "CtrlZThenSettingsChanged",
                              .shell = shell,
                              .stty_while_stopped = "intr '^X' -echoctl",
@@ -645,10 +649,10 @@ std::vector<UnderJobControl> under_job_control_cases()
                                  .key = key});
             }
         }
-        // In the foreground again, with the shell's settings put back. dash
-        // and busybox ash leave the job's, mksh gives them back to it, and
-        // there the wait goes on without a new prompt.
-        if (!leaves_them && shell != mksh) {
+        // In the foreground again, with the shell's settings put back. dash,
+        // busybox ash and tcsh leave the job's, mksh and fish give them back
+        // to it, and there the wait goes on without a new prompt.
+        if (!leaves_them && shell != mksh && shell != fish) {
             cases.push_back({.name = name + "SIGSTOP", .shell = shell, .stop_keys = "", .stop_signal = SIGSTOP});
         }
     }
@@ -752,7 +756,7 @@ TEST_P(PauseUnderJobControl, TheTerminalIsTakenOnlyInTheForegroundAndOneKeyEndsT
             EXPECT_EQ(in_background, found) << "in the background";
         }
         // Every key reaches the shell, each typed once the last has shown.
-        session.type_one_at_a_time("echo fine-$((6*7))-end\n", job.shell_puts_its_settings_back);
+        session.type_one_at_a_time("echo fine-'4'2-end\n", job.shell_puts_its_settings_back);
         EXPECT_EQ(session.told("fine", "0123456789"), "42") << "the shell lost keys";
         EXPECT_EQ(session.since(mark).find(prompt), std::string::npos) << "the prompt showed in the background";
         ASSERT_TRUE(session.shows("shell> "));
@@ -764,10 +768,9 @@ TEST_P(PauseUnderJobControl, TheTerminalIsTakenOnlyInTheForegroundAndOneKeyEndsT
     const std::optional<std::string> after_the_key = session.shows("shell> ");
     ASSERT_TRUE(after_the_key) << "one key did not end the wait";
     EXPECT_EQ(after_the_key->find(job.key), std::string::npos) << "the key was echoed";
-    session.type("echo status-$?-end\n");
-    EXPECT_EQ(session.told("status", "0123456789"), "0");
+    EXPECT_EQ(session.status(), "0");
     const std::optional<std::string> afterwards = session.settings();
-    if (!job.shell_keeps_them) {
+    if (!job.shell_sets_them_afterwards) {
         EXPECT_EQ(afterwards, found) << "afterwards";
     }
     EXPECT_TRUE(session.end().exited_with_zero());
