@@ -624,8 +624,9 @@ std::vector<UnderJobControl> under_job_control_cases()
         // busybox ash now and then shows no prompt after a `bg` whose job
         // stops again at once (about one run in ten under load), so its rows
         // leave `bg` out.
-        std::copy_if(std::begin(rows), std::end(rows), std::back_inserter(cases),
-                     [&shell](const UnderJobControl& row) { return shell != ash || row.goes_on != GoesOn::by_bg; });
+        std::copy_if(
+            std::begin(rows), std::end(rows), std::back_inserter(cases),
+            [is_ash = shell == ash](const UnderJobControl& row) { return !is_ash || row.goes_on != GoesOn::by_bg; });
         // Settings changed at the shell's prompt while the job is stopped:
         // Ctrl-C is a key once Ctrl-X interrupts. mksh gives a job back the
         // settings it stopped with, so there the change is mksh's own; under
