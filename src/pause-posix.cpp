@@ -23,10 +23,9 @@ namespace fivesum::console {
 // puts the settings back first, and one that stops it (Ctrl-Z) puts them back
 // before the stop and takes the terminal again, prompt and all, on continuing
 // in the foreground, as full-screen programs do, from the settings in force
-// then. The terminal is taken only
-// in the foreground: a pause in a background job waits, stopped as a job that
-// reads its terminal would be, until the job is brought to the foreground,
-// and ends once nothing can bring it there.
+// then. The terminal is taken only in the foreground: a pause in a background
+// job waits, stopped as a job that reads its terminal would be, until the job
+// is brought to the foreground, and ends once nothing can bring it there.
 namespace {
 
 // How often a background pause that nothing may stop looks whether its job

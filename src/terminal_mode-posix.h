@@ -10,7 +10,7 @@ namespace fivesum::console::terminal_mode {
 bool read_found();
 
 // Whether the process group is the terminal's foreground one, or the
-// terminal tells none (it has gone).
+// terminal tells none (the call was cut short, or the terminal has gone).
 bool in_foreground();
 
 // One key ends a read, unseen: no echo, no line editing, and Ctrl-S and
