@@ -15,16 +15,17 @@ namespace fivesum::console {
 // POSIX shells have no "pause" command, so it is built in here and behaves
 // like the Windows one at a terminal: a prompt, one key press with no Enter
 // and no echo, then the end of the line. Without a terminal there is nobody
-// to press a key, so it returns at once.
+// to press a key, so it returns at once; so it does at a terminal that is not
+// the process's controlling one: another session's terminal is not its own.
 //
 // While it waits the terminal is in one-key mode, and whatever happens to the
 // process then leaves the terminal as found: a signal that ends the process
 // puts the settings back first, and one that stops it (Ctrl-Z) puts them back
 // before the stop and takes the terminal again, prompt and all, on continuing
-// in the foreground, as full-screen programs do. The terminal is taken only
-// in the foreground: a pause in a background job waits, stopped as a job that
-// reads its terminal would be, until the job is brought to the foreground,
-// and ends once nothing can bring it there.
+// in the foreground, as full-screen programs do, from the settings in force
+// then. The terminal is taken only in the foreground: a pause in a background
+// job waits, stopped as a job that reads its terminal would be, until the job
+// is brought to the foreground, and ends once nothing can bring it there.
 namespace {
 
 // How often a background pause that nothing may stop looks whether its job

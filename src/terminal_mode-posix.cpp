@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <optional>
 
 #include <termios.h>
 #include <unistd.h>
@@ -33,16 +34,43 @@ void set(const termios& settings)
     }
 }
 
-}  // namespace
-
-bool read_found()
+bool read_settings(termios& settings)
 {
-    while (tcgetattr(STDIN_FILENO, &settings_found) != 0) {
+    while (tcgetattr(STDIN_FILENO, &settings) != 0) {
         if (errno != EINTR) {
             return false;
         }
     }
     return true;
+}
+
+// The settings now, where they are no longer those of one-key mode.
+std::optional<termios> changed_settings()
+{
+    termios now{};
+    if (!read_settings(now)) {
+        return std::nullopt;
+    }
+    const termios wanted = one_key();
+    if (now.c_iflag != wanted.c_iflag || now.c_oflag != wanted.c_oflag || now.c_lflag != wanted.c_lflag) {
+        return now;
+    }
+    for (std::size_t i = 0; i < NCCS; ++i) {
+        if (now.c_cc[i] != wanted.c_cc[i]) {
+            return now;
+        }
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+bool read_found()
+{
+    pid_t session = -1;
+    while ((session = tcgetsid(STDIN_FILENO)) == -1 && errno == EINTR) {
+    }
+    return session == getsid(0) && read_settings(settings_found);
 }
 
 bool in_foreground()
@@ -51,8 +79,14 @@ bool in_foreground()
     return foreground == -1 || foreground == getpgrp();
 }
 
+// Settings changed while the job was stopped (`stty` at the shell's prompt)
+// are the ones to leave one-key mode from and to put back; one-key mode
+// itself is what a stop that cannot be caught left behind.
 void take()
 {
+    if (const std::optional<termios> changed = changed_settings()) {
+        settings_found = *changed;
+    }
     holding = 1;
     set(one_key());
 }
@@ -77,20 +111,7 @@ void let_go()
 
 bool changed_meanwhile()
 {
-    const termios wanted = one_key();
-    termios now{};
-    if (tcgetattr(STDIN_FILENO, &now) != 0) {
-        return false;
-    }
-    if (now.c_iflag != wanted.c_iflag || now.c_oflag != wanted.c_oflag || now.c_lflag != wanted.c_lflag) {
-        return true;
-    }
-    for (std::size_t i = 0; i < NCCS; ++i) {
-        if (now.c_cc[i] != wanted.c_cc[i]) {
-            return true;
-        }
-    }
-    return false;
+    return changed_settings().has_value();
 }
 
 void drop_typed_input()

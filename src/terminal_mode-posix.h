@@ -5,15 +5,17 @@
 // holds it now.
 namespace fivesum::console::terminal_mode {
 
-// Reads the settings found; false where standard input is no terminal.
+// Reads the settings found; false where standard input is not the
+// process's controlling terminal: another session's terminal is not ours.
 bool read_found();
 
 // Whether the process group is the terminal's foreground one, or the
-// terminal has none for us (it is not our controlling terminal).
+// terminal tells none (the call was cut short, or the terminal has gone).
 bool in_foreground();
 
 // One key ends a read, unseen: no echo, no line editing, and Ctrl-S and
-// Ctrl-Q are keys. From here on the pause holds the terminal.
+// Ctrl-Q are keys, left from the settings in force now. From here on the
+// pause holds the terminal.
 void take();
 
 bool taken();

@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <fstream>
@@ -27,6 +28,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include "process_runner.h"
@@ -178,7 +180,6 @@ std::vector<AtTheTerminal> at_the_terminal_cases()
         {.name = "ARedirectedOutputGetsNoPrompt", .output = Output::captured, .key = "\n"},
         // `fivesum < /dev/tty > out`: the prompt still goes to the terminal.
         {.name = "AReadOnlyTerminalGetsThePrompt", .input = Input::terminal_read_only, .output = Output::captured},
-        {.name = "ATerminalThatIsNotTheControllingOne", .input = Input::terminal_not_controlling},
         // Whoever started the program may have left the terminal non-blocking.
         {.name = "ANonBlockingTerminalIsWaitedFor",
          .before_exec = [] { fcntl(0, F_SETFL, fcntl(0, F_GETFL) | O_NONBLOCK); }},
@@ -291,6 +292,48 @@ TEST_P(PauseAtATerminal, WaitsForOneKeyAndLeavesTheTerminalAsFound)
 
 INSTANTIATE_TEST_SUITE_P(, PauseAtATerminal, ::testing::ValuesIn(at_the_terminal_cases()),
                          [](const ::testing::TestParamInfo<AtTheTerminal>& info) { return info.param.name; });
+
+// A terminal that is not the process's controlling one is another
+// session's: `setsid fivesum` at a shell's prompt, with no controlling
+// terminal, or `fivesum < /dev/pts/3` typed at another terminal. The pause
+// leaves it alone: no prompt, no wait, nothing typed dropped, the settings
+// untouched.
+class PauseAtATerminalNotItsOwn : public ::testing::TestWithParam<bool> {};
+
+TEST_P(PauseAtATerminalNotItsOwn, EndsAtOnceAndLeavesItAlone)
+{
+    const bool controlling_another = GetParam();
+    int other_master = -1;
+    int other = -1;
+    Launch launch = at_a_terminal(Input::terminal_not_controlling);
+    if (controlling_another) {
+        ASSERT_EQ(openpty(&other_master, &other, nullptr, nullptr, nullptr), 0) << std::strerror(errno);
+        launch.before_exec = [other, no_core = launch.before_exec] {
+            no_core();
+            ioctl(other, TIOCSCTTY, 0);
+        };
+    }
+    Process paused(launch);
+    paused.feed("1 2 3 4 5\nz");
+    const Ended ended = paused.wait(ample);
+    EXPECT_TRUE(ended.exited_with_zero()) << wait_status_text(ended.wait_status);
+    EXPECT_TRUE(settings_as_before(paused));
+    EXPECT_EQ(left_for_the_next_reader(paused), "z\n");
+    // The line, then only the echo of the line end just typed.
+    const std::string screen_end = line_shown + "\r\n";
+    const std::string screen =
+        paused.screen_until([&screen_end](const std::string& shown) { return shown.ends_with(screen_end); }, ample);
+    EXPECT_TRUE(screen.ends_with(screen_end)) << screen;
+    if (controlling_another) {
+        close(other);
+        close(other_master);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(, PauseAtATerminalNotItsOwn, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return info.param ? "WithAnotherControllingTerminal" : "InASessionWithNone";
+                         });
 
 // Ctrl-C pressed twice, or a second signal from a script close behind the
 // first: the second must neither cut in before the first has put the
@@ -476,6 +519,17 @@ const std::vector<std::string> bash = {"bash", "--norc", "--noprofile", "-i"};
 const std::vector<std::string> dash = {"dash", "-i"};
 const std::vector<std::string> zsh = {"zsh", "-f", "-i"};
 const std::vector<std::string> mksh = {"mksh", "-i"};
+const std::vector<std::string> ash = {"busybox", "ash", "-i"};
+// Reads $ENV only so.
+const std::vector<std::string> yash = {"yash", "--posixly-correct", "-i"};
+const std::vector<std::string> tcsh = {"tcsh", "-f", "-i"};
+const std::vector<std::string> fish = {"fish", "--no-config", "-i", "-C",
+                                       "function fish_prompt; printf 'shell> '; end"};
+// As in a container: the shell's session began outside the namespace, and
+// there getsid() tells 0 for it. /proc stays the outside one, so that the
+// program's number there is the test's.
+const std::vector<std::string> bash_in_a_pid_namespace = {"unshare", "--pid",       "--fork", "bash",
+                                                          "--norc",  "--noprofile", "-i"};
 
 // How a job stopped at the prompt goes on.
 enum class GoesOn {
@@ -495,18 +549,29 @@ struct UnderJobControl {
     int stop_signal = 0;             // sent to it
     GoesOn goes_on = GoesOn::in_the_foreground;
     bool stops_in_background = true;  // false where nothing may stop it: it waits
-    // false under dash after a stop the program cannot catch: dash leaves
-    // the settings as the job had them until the job takes the terminal again
+    // false under dash, busybox ash, yash and tcsh after a stop the program
+    // cannot catch: they leave the settings as the job had them until the job
+    // takes the terminal again
     bool shell_puts_its_settings_back = true;
+    // true under yash after such a stop: it keeps the job's settings as its
+    // own for every later command, which no program can undo
+    bool shell_sets_them_afterwards = false;
+    // `stty` arguments typed at the shell's prompt while the job is stopped,
+    // once: the settings then are the ones the pause takes the terminal from
+    // again, with a new prompt, and puts back.
+    std::string stty_while_stopped{};
+    std::string key = "k";  // that ends the wait
 };
 
 std::vector<UnderJobControl> under_job_control_cases()
 {
     std::vector<UnderJobControl> cases;
     for (const auto& [shell_name, shell] :
-         {std::pair{"Bash", bash}, std::pair{"Dash", dash}, std::pair{"Zsh", zsh}, std::pair{"Mksh", mksh}}) {
+         {std::pair{"Bash", bash}, std::pair{"Dash", dash}, std::pair{"Zsh", zsh}, std::pair{"Mksh", mksh},
+          std::pair{"BusyboxAsh", ash}, std::pair{"Yash", yash}, std::pair{"Tcsh", tcsh}, std::pair{"Fish", fish}}) {
         const std::string name = shell_name;
         const bool is_dash = shell == dash;
+        const bool leaves_them = is_dash || shell == ash || shell == yash || shell == tcsh;
         const UnderJobControl rows[] = {
             {.name = name + "CtrlZ", .shell = shell},
             {.name = name + "SIGTTIN", .shell = shell, .stop_keys = "", .stop_signal = SIGTTIN},
@@ -520,13 +585,15 @@ std::vector<UnderJobControl> under_job_control_cases()
              .stop_keys = "",
              .stop_signal = SIGSTOP,
              .goes_on = GoesOn::by_bg,
-             .shell_puts_its_settings_back = !is_dash},
+             .shell_puts_its_settings_back = !leaves_them,
+             .shell_sets_them_afterwards = shell == yash},
             {.name = name + "SIGSTOPThenSIGCONT",
              .shell = shell,
              .stop_keys = "",
              .stop_signal = SIGSTOP,
              .goes_on = GoesOn::by_sigcont,
-             .shell_puts_its_settings_back = !is_dash},
+             .shell_puts_its_settings_back = !leaves_them,
+             .shell_sets_them_afterwards = shell == yash},
             // In the background the pause stops, as any job that touches its
             // terminal would, by the signal that may stop it; or waits where
             // none may.
@@ -549,21 +616,60 @@ std::vector<UnderJobControl> under_job_control_cases()
              .stop_keys = "",
              .stop_signal = SIGSTOP,
              .goes_on = GoesOn::by_bg,
-             .shell_puts_its_settings_back = !is_dash},
+             .shell_puts_its_settings_back = !leaves_them,
+             .shell_sets_them_afterwards = shell == yash},
             {.name = name + "StartedInTheBackgroundWhereNothingStopsIt",
              .shell = shell,
              .signal_options = "--ignore-signal=TTIN,TTOU",
              .started_in_background = true,
              .stops_in_background = false},
         };
-        cases.insert(cases.end(), std::begin(rows), std::end(rows));
-        // In the foreground again, with the shell's settings put back. dash
-        // leaves the job's, mksh gives them back to it, and there the wait
-        // goes on without a new prompt.
-        if (!is_dash && shell != mksh) {
+        // busybox ash now and then shows no prompt after a `bg` whose job
+        // stops again at once (about one run in ten under load), so its rows
+        // leave `bg` out.
+        std::copy_if(
+            std::begin(rows), std::end(rows), std::back_inserter(cases),
+            [is_ash = shell == ash](const UnderJobControl& row) { return !is_ash || row.goes_on != GoesOn::by_bg; });
+        // Settings changed at the shell's prompt while the job is stopped:
+        // Ctrl-C is a key once Ctrl-X interrupts. mksh gives a job back the
+        // settings it stopped with, so there the change is mksh's own; under
+        // fish the status after Ctrl-C was 0 either way, and fish sets its
+        // own settings again once the job has ended.
+        if (shell != mksh && shell != fish) {
+            cases.push_back({.name = name + "CtrlZThenSettingsChanged",
+                             .shell = shell,
+                             .stty_while_stopped = "intr '^X' -echoctl",
+                             .key = "\x03"});
+        }
+        // dash leaves one-key mode after a stop the pause cannot catch, and
+        // a change made at its prompt is all that tells the pause another
+        // program has had the terminal: each setting one-key mode keeps.
+        if (is_dash) {
+            for (const auto& [change, stty, key] :
+                 {std::tuple{"Intr", "intr '^X'", "\x03"}, std::tuple{"Quit", "quit '^X'", "\x1c"},
+                  std::tuple{"Ixon", "ixon", "\x13"}, std::tuple{"Opost", "-opost", "k"}}) {
+                cases.push_back({.name = name + "SIGSTOPThen" + change + "Changed",
+                                 .shell = shell,
+                                 .stop_keys = "",
+                                 .stop_signal = SIGSTOP,
+                                 .shell_puts_its_settings_back = false,
+                                 .stty_while_stopped = stty,
+                                 .key = key});
+            }
+        }
+        // In the foreground again, with the shell's settings put back. dash,
+        // busybox ash and tcsh leave the job's, mksh and fish give them back
+        // to it, and there the wait goes on without a new prompt.
+        if (!leaves_them && shell != mksh && shell != fish) {
             cases.push_back({.name = name + "SIGSTOP", .shell = shell, .stop_keys = "", .stop_signal = SIGSTOP});
         }
     }
+    // A pause in the background of a shell in a PID namespace is not orphaned.
+    cases.push_back({.name = "BashInAPidNamespaceStartedInTheBackgroundWhereNothingStopsIt",
+                     .shell = bash_in_a_pid_namespace,
+                     .signal_options = "--ignore-signal=TTIN,TTOU",
+                     .started_in_background = true,
+                     .stops_in_background = false});
     return cases;
 }
 
@@ -574,8 +680,9 @@ void PrintTo(const UnderJobControl& job, std::ostream* out)
 
 std::string start_command(const std::string& signal_options, bool in_background)
 {
-    return "sh -c 'echo pid-$$-end; exec env " + signal_options + " $LAUNCHER \"$FIVESUM\"'"
-        + (in_background ? " &\n" : "\n");
+    // The number in /proc/self, not $$, which a PID namespace numbers anew.
+    return "sh -c 'read -r pid rest < /proc/self/stat; echo pid-$pid-end; exec env " + signal_options
+        + " $LAUNCHER \"$FIVESUM\"'" + (in_background ? " &\n" : "\n");
 }
 
 class PauseUnderJobControl : public ::testing::TestWithParam<UnderJobControl> {};
@@ -586,8 +693,11 @@ TEST_P(PauseUnderJobControl, TheTerminalIsTakenOnlyInTheForegroundAndOneKeyEndsT
     if (access(("/bin/" + job.shell[0]).c_str(), X_OK) != 0) {
         GTEST_SKIP() << job.shell[0] << " is not installed";
     }
+    if (job.shell == bash_in_a_pid_namespace && std::system("unshare --pid --fork true 2>/dev/null") != 0) {
+        GTEST_SKIP() << "unshare cannot make a PID namespace here (it needs root)";
+    }
     ShellSession session(job.shell, program);
-    const std::optional<std::string> found = session.settings();
+    std::optional<std::string> found = session.settings();
     ASSERT_TRUE(found);
     ASSERT_TRUE(session.shows("shell> "));
     session.type(start_command(job.signal_options, job.started_in_background));
@@ -602,7 +712,8 @@ TEST_P(PauseUnderJobControl, TheTerminalIsTakenOnlyInTheForegroundAndOneKeyEndsT
         session.type("1 2 3 4 5\n");
         ASSERT_TRUE(session.shows(prompt));
     }
-    const int stops = job.started_in_background ? 0 : job.goes_on == GoesOn::in_the_foreground ? 2 : 1;
+    const bool twice = job.goes_on == GoesOn::in_the_foreground && job.stty_while_stopped.empty();
+    const int stops = job.started_in_background ? 0 : twice ? 2 : 1;
     for (int stop = 0; stop < stops; ++stop) {
         SCOPED_TRACE("stop number " + std::to_string(stop + 1));
         const long slept = times_it_slept(pid);
@@ -615,6 +726,12 @@ TEST_P(PauseUnderJobControl, TheTerminalIsTakenOnlyInTheForegroundAndOneKeyEndsT
         ASSERT_TRUE(while_stopped);
         if (job.shell_puts_its_settings_back) {
             EXPECT_EQ(while_stopped, found) << "while stopped";
+        }
+        if (!job.stty_while_stopped.empty()) {
+            ASSERT_TRUE(session.shows("shell> "));
+            session.type("stty " + job.stty_while_stopped + "\n");
+            found = session.settings();
+            ASSERT_TRUE(found);
         }
         if (job.goes_on != GoesOn::in_the_foreground) {
             break;
@@ -647,7 +764,7 @@ TEST_P(PauseUnderJobControl, TheTerminalIsTakenOnlyInTheForegroundAndOneKeyEndsT
             EXPECT_EQ(in_background, found) << "in the background";
         }
         // Every key reaches the shell, each typed once the last has shown.
-        session.type_one_at_a_time("echo fine-$((6*7))-end\n", job.shell_puts_its_settings_back);
+        session.type_one_at_a_time("echo fine-'4'2-end\n", job.shell_puts_its_settings_back);
         EXPECT_EQ(session.told("fine", "0123456789"), "42") << "the shell lost keys";
         EXPECT_EQ(session.since(mark).find(prompt), std::string::npos) << "the prompt showed in the background";
         ASSERT_TRUE(session.shows("shell> "));
@@ -655,13 +772,15 @@ TEST_P(PauseUnderJobControl, TheTerminalIsTakenOnlyInTheForegroundAndOneKeyEndsT
         ASSERT_TRUE(session.shows(prompt)) << "the prompt did not show in the foreground";
     }
 
-    session.type("k");
+    session.type(job.key);
     const std::optional<std::string> after_the_key = session.shows("shell> ");
     ASSERT_TRUE(after_the_key) << "one key did not end the wait";
-    EXPECT_EQ(after_the_key->find('k'), std::string::npos) << "the key was echoed";
-    session.type("echo status-$?-end\n");
-    EXPECT_EQ(session.told("status", "0123456789"), "0");
-    EXPECT_EQ(session.settings(), found) << "afterwards";
+    EXPECT_EQ(after_the_key->find(job.key), std::string::npos) << "the key was echoed";
+    EXPECT_EQ(session.status(), "0");
+    const std::optional<std::string> afterwards = session.settings();
+    if (!job.shell_sets_them_afterwards) {
+        EXPECT_EQ(afterwards, found) << "afterwards";
+    }
     EXPECT_TRUE(session.end().exited_with_zero());
 }
 
@@ -728,12 +847,24 @@ TEST_P(PauseOrphaned, EndsOnceItsShellHasGone)
         const long slept = times_it_slept(pid);
         ASSERT_TRUE(eventually([pid, slept] { return times_it_slept(pid) > slept; }));
     }
+    session.type("echo exiting-$((6*7))-end\n");
+    ASSERT_TRUE(session.told("exiting", "0123456789"));
+    ASSERT_TRUE(session.shows("shell> "));
+    const std::size_t mark = session.mark();
     session.type("exit\n");
     if (!has_ended(pid)) {
         ADD_FAILURE() << "still there, in state " << state_of(pid) << "; killed";
         kill(pid, SIGKILL);
     }
-    EXPECT_EQ(session.settings_now(), found);
+    EXPECT_EQ(session.settings(), found);
+    // No key ended the wait, and no line end follows it onto the screen.
+    std::string shown = session.since(mark);
+    shown.erase(shown.find("echo settings-"));
+    for (std::size_t exit_line = shown.find("exit\r\n"); exit_line != std::string::npos;
+         exit_line = shown.find("exit\r\n")) {
+        shown.erase(exit_line, 6);
+    }
+    EXPECT_EQ(shown, "shell> ") << "after the shell's exit, the screen showed:\n" << session.since(mark);
     EXPECT_TRUE(session.end().exited_with_zero());
 }
 

@@ -31,6 +31,9 @@ std::string write_start_file()
 
 ShellSession::ShellSession(const std::vector<std::string>& shell, const std::string& program)
     : start_file_(write_start_file()),
+      dialect_(shell[0] == "tcsh"       ? Dialect{"`", "`", "$status"}
+                   : shell[0] == "fish" ? Dialect{"(", ")", "$status"}
+                                        : Dialect{"$(", ")", "$?"}),
       shell_({.command = shell,
               .launcher = {},  // the shell is this machine's; the program is started through the launcher
               .environment = {"PATH=/usr/bin:/bin", "PS1=shell> ", "ENV=" + start_file_, "TERM=dumb",
@@ -39,6 +42,11 @@ ShellSession::ShellSession(const std::vector<std::string>& shell, const std::str
               .output = Output::terminal,
               .error_output = Output::terminal})
 {
+    // tcsh takes its prompt from no variable it is started with; typed so,
+    // the command's echo does not show the prompt itself.
+    if (shell[0] == "tcsh") {
+        type("set prompt='shell''> '\n");
+    }
 }
 
 ShellSession::~ShellSession()
@@ -102,8 +110,14 @@ std::optional<std::string> ShellSession::settings()
 
 std::optional<std::string> ShellSession::settings_now()
 {
-    type("echo settings-$(stty -g)-end\n");
+    type("echo settings-" + dialect_.substitution_start + "stty -g" + dialect_.substitution_end + "-end\n");
     return told("settings", "0123456789abcdef:");
+}
+
+std::optional<std::string> ShellSession::status()
+{
+    type("echo status-" + dialect_.status + "-end\n");
+    return told("status", "0123456789");
 }
 
 Ended ShellSession::end()

@@ -40,6 +40,9 @@ public:
     // The same, typed at once: the shell reads it once it is ready.
     std::optional<std::string> settings_now();
 
+    // The last command's exit status, asked at once.
+    std::optional<std::string> status();
+
     // All that has shown since what was waited for when `mark` was taken.
     std::size_t mark() const { return seen_; }
     std::string since(std::size_t mark) const { return screen_.substr(mark); }
@@ -57,7 +60,16 @@ private:
     std::optional<std::size_t> await(const std::function<std::optional<Match>(std::string_view)>& find,
                                      std::string_view what);
 
+    // How the shell's language puts a command's output in a word, and names
+    // the last status: tcsh and fish are no POSIX shells.
+    struct Dialect {
+        std::string substitution_start;
+        std::string substitution_end;
+        std::string status;
+    };
+
     std::string start_file_;
+    Dialect dialect_;
     Process shell_;
     std::string screen_;
     std::size_t seen_ = 0;
