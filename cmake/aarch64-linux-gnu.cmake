@@ -2,5 +2,5 @@
 set(CMAKE_SYSTEM_PROCESSOR aarch64)
 set(cross_triple aarch64-linux-gnu)
 set(cross_emulator qemu-aarch64)
-set(cross_loader ld-linux-aarch64.so.1)
+set(cross_loader lib/ld-linux-aarch64.so.1)
 include(${CMAKE_CURRENT_LIST_DIR}/linux-cross.cmake)

@@ -8,7 +8,7 @@
 set(CMAKE_SYSTEM_NAME Linux)
 set(CMAKE_CXX_COMPILER ${cross_triple}-g++)
 set(CMAKE_EXE_LINKER_FLAGS_INIT
-  "-Wl,--dynamic-linker=/usr/${cross_triple}/lib/${cross_loader} -Wl,-rpath,/usr/${cross_triple}/lib")
+  "-Wl,--dynamic-linker=/usr/${cross_triple}/${cross_loader} -Wl,-rpath,/usr/${cross_triple}/lib")
 
 set(CMAKE_FIND_ROOT_PATH /usr/${cross_triple})
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)

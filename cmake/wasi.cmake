@@ -18,9 +18,12 @@ set(CMAKE_RANLIB llvm-ranlib-14)
 # The library's headers only: Debian's clang searches the host's /usr/include
 # after the WASI headers, so a header WASI lacks would be taken silently from
 # glibc. The order kept is the compiler's own: libc++, clang's, wasi-libc's.
-# libc++abi here has no unwinder, so nothing may throw.
+# libc++abi here has no unwinder, so nothing may throw. WebAssembly's 128-bit
+# SIMD, which every runtime the module is tested under has without a flag
+# (Node since 16.4), lets the scanners' blocks be vector code, as on the
+# other processors: a long reading takes about half the time.
 set(wasi_headers /usr/include/wasm32-wasi)
-set(CMAKE_CXX_FLAGS_INIT "-nostdlibinc -isystem ${wasi_headers}/c++/v1 -idirafter ${wasi_headers} -fno-exceptions")
+set(CMAKE_CXX_FLAGS_INIT "-nostdlibinc -isystem ${wasi_headers}/c++/v1 -idirafter ${wasi_headers} -fno-exceptions -msimd128")
 set(CMAKE_C_FLAGS_INIT "-nostdlibinc -idirafter ${wasi_headers}")
 # The link line repeats the flags, whose headers mean nothing to the linker.
 set(CMAKE_EXE_LINKER_FLAGS_INIT -Wno-unused-command-line-argument)

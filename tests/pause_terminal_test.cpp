@@ -21,6 +21,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <deque>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -172,6 +173,19 @@ std::string signal_case_name(int signal_number)
     return "SIG" + name;
 }
 
+// The signals whose default action ends the process, apart from the
+// real-time ones; not every system has all of them.
+constexpr int ending_signals[] = {
+    SIGHUP,    SIGINT, SIGQUIT, SIGTERM, SIGUSR1, SIGUSR2, SIGALRM, SIGPROF, SIGVTALRM,
+    SIGXCPU,   SIGIO,  SIGABRT, SIGTRAP, SIGSYS,  SIGILL,  SIGPIPE, SIGXFSZ,
+#ifdef SIGPWR
+    SIGPWR,
+#endif
+#ifdef SIGSTKFLT
+    SIGSTKFLT,
+#endif
+};
+
 std::vector<AtTheTerminal> at_the_terminal_cases()
 {
     std::vector<AtTheTerminal> cases = {
@@ -215,9 +229,9 @@ std::vector<AtTheTerminal> at_the_terminal_cases()
         {.name = "ContinuedWithoutAStopChangesNothing", .signal_at_prompt = SIGCONT, .signal_times = 3},
     };
     // Every signal whose default action ends the process.
-    for (const int signal_number :
-         {SIGHUP, SIGINT,    SIGQUIT, SIGTERM, SIGUSR1, SIGUSR2, SIGALRM,  SIGPROF,      SIGVTALRM, SIGXCPU, SIGIO,
-          SIGPWR, SIGSTKFLT, SIGABRT, SIGTRAP, SIGSYS,  SIGILL,  SIGRTMIN, SIGRTMIN + 5, SIGRTMAX,  SIGPIPE, SIGXFSZ}) {
+    std::vector<int> ending(std::begin(ending_signals), std::end(ending_signals));
+    ending.insert(ending.end(), {SIGRTMIN, SIGRTMIN + 5, SIGRTMAX});
+    for (const int signal_number : ending) {
         cases.push_back({.name = "EndedBy" + signal_case_name(signal_number),
                          .signal_at_prompt = signal_number,
                          .still_waits = false,
@@ -364,8 +378,12 @@ class PauseSignalledTwice : public ::testing::TestWithParam<Gaps> {};
 
 TEST_P(PauseSignalledTwice, TheFirstEndsTheRunAndTheTerminalIsAsFound)
 {
+    const std::vector<std::string> launcher = program_launcher();
+    if (!launcher.empty() && std::filesystem::path(launcher.front()).filename() == "qemu-riscv64") {
+        GTEST_SKIP() << "qemu-riscv64 lets a second signal's handler into the first's, whose mask it ignores";
+    }
     const Gaps gaps = GetParam();
-    const int runs = program_launcher().empty() ? 80 : 20;
+    const int runs = launcher.empty() ? 80 : 20;
     constexpr int at_once = 10;
     for (int first_run = 0; first_run < runs; first_run += at_once) {
         std::deque<Process> batch;

@@ -2,8 +2,10 @@
 #include "descriptor_io-posix.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 
 namespace fivesum::testing {
 namespace {
@@ -60,9 +62,20 @@ bool uses_terminal(const Launch& launch)
 
 }  // namespace
 
+// The build's launcher, unless the test is registered to start the program
+// through another (FIVESUM_TEST_LAUNCHER, its words apart at spaces).
 std::vector<std::string> program_launcher()
 {
-    return {FIVESUM_LAUNCHER};
+    const char* words = std::getenv("FIVESUM_TEST_LAUNCHER");
+    if (words == nullptr) {
+        return {FIVESUM_LAUNCHER};
+    }
+    std::vector<std::string> launcher;
+    std::istringstream split(words);
+    for (std::string word; split >> word;) {
+        launcher.push_back(word);
+    }
+    return launcher;
 }
 
 // Whether tracing works is tried once, on a program that does nothing.

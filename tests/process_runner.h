@@ -73,7 +73,8 @@ enum class Output {
 };
 
 // What starts the program under test: empty where it runs directly, an
-// emulator where it was cross-built.
+// emulator where it was cross-built, or what FIVESUM_TEST_LAUNCHER names
+// where the test is registered to run it under another.
 std::vector<std::string> program_launcher();
 
 // strace, with which a test fails the program's calls on purpose: where it
