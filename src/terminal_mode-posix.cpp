@@ -65,12 +65,17 @@ std::optional<termios> changed_settings()
 
 }  // namespace
 
+// Only the process's controlling terminal tells its foreground group: any
+// other answers ENOTTY. (Asking for the terminal's session would do as well,
+// but qemu-user answers that call with a wrong number.)
 bool read_found()
 {
-    pid_t session = -1;
-    while ((session = tcgetsid(STDIN_FILENO)) == -1 && errno == EINTR) {
+    while (tcgetpgrp(STDIN_FILENO) == -1) {
+        if (errno != EINTR) {
+            return false;
+        }
     }
-    return session == getsid(0) && read_settings(settings_found);
+    return read_settings(settings_found);
 }
 
 bool in_foreground()
