@@ -6,7 +6,7 @@
 
 namespace fivesum {
 
-extern const ByteRunKernels avx2_byte_run_kernels;
+extern const Scanners avx2_scanners;
 
 namespace {
 
@@ -31,16 +31,16 @@ bool has_avx2()
     return __get_cpuid_count(7, 0, &eax, &ebx, &ecx, &edx) && (ebx & bit_AVX2) != 0;
 }
 
-constexpr std::array paths{
-    ByteRunPath{"AVX2", has_avx2, &avx2_byte_run_kernels},
-    ByteRunPath{"portable", runs_anywhere, &portable_byte_run_kernels},
+constexpr std::array sets{
+    InstructionSet{"AVX2", has_avx2, &avx2_scanners},
+    InstructionSet{"portable", runs_anywhere, &portable_scanners},
 };
 
 }  // namespace
 
-std::span<const ByteRunPath> byte_run_paths()
+std::span<const InstructionSet> instruction_sets()
 {
-    return paths;
+    return sets;
 }
 
 }  // namespace fivesum

@@ -7,7 +7,7 @@ namespace fivesum {
 
 // Each returns how many of the `size` bytes at `bytes` belong to its class,
 // counted from the front.
-struct ByteRunKernels {
+struct Scanners {
     std::size_t (*white_space)(const unsigned char* bytes, std::size_t size);
     std::size_t (*digits)(const unsigned char* bytes, std::size_t size);
     std::size_t (*zeros)(const unsigned char* bytes, std::size_t size);
@@ -19,41 +19,42 @@ struct ByteRunKernels {
 // code. Only the block where the run ends is then gone through byte by byte.
 inline constexpr std::size_t scan_block = 512;
 
-// One build of the scanners, for the processors that `usable` accepts.
-struct ByteRunPath {
+// The scanners compiled for one instruction set, which the processors that
+// `usable` accepts run.
+struct InstructionSet {
     const char* name;
     bool (*usable)();
-    const ByteRunKernels* kernels;
+    const Scanners* scanners;
 };
 
-// The scanners as compiled for any processor.
-extern const ByteRunKernels portable_byte_run_kernels;
+// The scanners as compiled for any processor (scanners-portable.cpp).
+extern const Scanners portable_scanners;
 bool runs_anywhere();
 
-// Every build of the scanners in the program, the fastest first; the last
-// one runs on any processor.
-std::span<const ByteRunPath> byte_run_paths();
+// Every instruction set the program has the scanners for, the fastest
+// first; the last one runs on any processor.
+std::span<const InstructionSet> instruction_sets();
 
 // The scanners for a span of `size` bytes: the fastest this processor runs,
 // asked for the first time a span holds a whole block. Shorter spans are
 // gone through byte by byte whatever the build, and asking (CPUID, which a
 // virtual machine may trap, at tens of microseconds) would cost more than
 // five short numbers take to read.
-const ByteRunKernels& byte_run_kernels(std::size_t size);
+const Scanners& scanners_for(std::size_t size);
 
 inline std::size_t white_space_run(std::span<const unsigned char> bytes)
 {
-    return byte_run_kernels(bytes.size()).white_space(bytes.data(), bytes.size());
+    return scanners_for(bytes.size()).white_space(bytes.data(), bytes.size());
 }
 
 inline std::size_t digit_run(std::span<const unsigned char> bytes)
 {
-    return byte_run_kernels(bytes.size()).digits(bytes.data(), bytes.size());
+    return scanners_for(bytes.size()).digits(bytes.data(), bytes.size());
 }
 
 inline std::size_t zero_run(std::span<const unsigned char> bytes)
 {
-    return byte_run_kernels(bytes.size()).zeros(bytes.data(), bytes.size());
+    return scanners_for(bytes.size()).zeros(bytes.data(), bytes.size());
 }
 
 }  // namespace fivesum

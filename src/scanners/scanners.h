@@ -66,7 +66,7 @@ constexpr auto white_space_distance = [](unsigned char byte) {
     return static_cast<unsigned char>(past_tab & -static_cast<int>(past_tab != ' ' - '\t'));
 };
 
-bool white_space_block(const unsigned char* block)
+inline bool white_space_block(const unsigned char* block)
 {
     return folds_within<4>(block, white_space_distance);
 }
@@ -93,8 +93,6 @@ std::size_t zero_run(const unsigned char* bytes, std::size_t size)
 }
 
 }  // namespace scan
-
-constexpr ByteRunKernels kernels{scan::white_space_run<scan::white_space_block>, scan::digit_run, scan::zero_run};
 
 }  // namespace
 }  // namespace fivesum

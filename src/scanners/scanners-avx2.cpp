@@ -2,7 +2,7 @@
 // operations that take their bytes straight from memory.
 #include <immintrin.h>
 
-#include "byte_run_kernels.h"
+#include "scanners.h"
 
 namespace fivesum {
 namespace {
@@ -30,7 +30,6 @@ bool white_space_block(const unsigned char* block)
 
 }  // namespace
 
-extern const ByteRunKernels avx2_byte_run_kernels{scan::white_space_run<white_space_block>, scan::digit_run,
-                                                  scan::zero_run};
+extern const Scanners avx2_scanners{scan::white_space_run<white_space_block>, scan::digit_run, scan::zero_run};
 
 }  // namespace fivesum
