@@ -6,10 +6,12 @@
 #include "byte_stream.h"
 
 // Everything that differs between Windows, POSIX systems and WASI lives
-// behind these few functions: console-win32.cpp on Windows; elsewhere
-// standard_streams-posix.cpp, with pause-wasi.cpp on WASI and on the others
+// behind these few functions, one file per platform and job, which the build
+// chooses: the standard streams (standard_streams-win32.cpp,
+// standard_streams-posix.cpp) over the rule for the file they share
+// (shared_file.cpp); the pause (pause-win32.cpp, pause-wasi.cpp, and
 // pause-posix.cpp, which keeps the terminal's mode in terminal_mode-posix.cpp
-// and its signals in signal_guard-posix.cpp; the build chooses.
+// and its signals in signal_guard-posix.cpp).
 namespace fivesum::console {
 
 // Standard input as it arrives: a read returns what is there rather than
