@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <string>
 
-#include "summary.h"
+#include "readings.h"
 
 namespace fivesum::testkit {
 

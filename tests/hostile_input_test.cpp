@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "byte_sources.h"
+#include "console.h"
 #include "c_library_numbers.h"
 #include "number_writer.h"
 #include "process_runner.h"
@@ -118,7 +119,7 @@ private:
     {
         if (one_in(200)) {
             long_runs_ = true;
-            return input_block_bytes / 2 + below(input_block_bytes);
+            return console::input_block_bytes / 2 + below(console::input_block_bytes);
         }
         return shortest + (one_in(10) ? below(600) : below(4));
     }
@@ -277,7 +278,7 @@ std::string shown(std::string_view input)
 TEST(HostileInput, NumbersInRandomSpellingsReadAsTheCLibraryReadsThem)
 {
     SpellingMaker maker(20261220);
-    std::vector<unsigned char> block(input_block_bytes);
+    std::vector<unsigned char> block(console::input_block_bytes);
     constexpr std::size_t inputs = 4000;
     int failures = 0;
     std::size_t run_as_a_process = 0;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <span>
 #include <string_view>
 
@@ -13,6 +14,10 @@
 // pause-posix.cpp, which keeps the terminal's mode in terminal_mode-posix.cpp
 // and its signals in signal_guard-posix.cpp).
 namespace fivesum::console {
+
+// The program reads standard input this much at a time, as much as cat does,
+// so that a giant reading takes no more reads than cat takes to copy it.
+inline constexpr std::size_t input_block_bytes = 128 * 1024;
 
 // Standard input as it arrives: a read returns what is there rather than
 // waiting for a full block, and waits, as on a blocking one, on a descriptor

@@ -94,13 +94,13 @@ bool key_pressed(const SignalGuard& signals)
 void follow_job_control(SignalGuard& signals, bool& prompt_due)
 {
     if (const int stop = signals.stop_received(); stop != 0) {
-        terminal_mode::give_back();
+        terminal_mode::restore_found_settings();
         if (signals.stop_by(stop)) {
             prompt_due = true;
         }
-    } else if (signals.continued() && terminal_mode::taken()
+    } else if (signals.continued() && terminal_mode::in_one_key_mode()
                && (!terminal_mode::in_foreground() || terminal_mode::changed_meanwhile())) {
-        terminal_mode::let_go();
+        terminal_mode::leave_settings_alone();
         prompt_due = true;
     }
 }
@@ -112,8 +112,8 @@ bool wait_for_key(SignalGuard& signals, int terminal)
 {
     bool prompt_due = true;
     for (;;) {
-        if (!terminal_mode::taken() && terminal_mode::in_foreground()) {
-            terminal_mode::take();
+        if (!terminal_mode::in_one_key_mode() && terminal_mode::in_foreground()) {
+            terminal_mode::set_one_key_mode();
             if (prompt_due) {
                 // Only a key pressed after the prompt ends the wait.
                 terminal_mode::drop_typed_input();
@@ -121,7 +121,7 @@ bool wait_for_key(SignalGuard& signals, int terminal)
                 prompt_due = false;
             }
         }
-        if (terminal_mode::taken()) {
+        if (terminal_mode::in_one_key_mode()) {
             if (key_pressed(signals)) {
                 // The key, and any further bytes it sent (an arrow, say), are
                 // this press: none is left for whoever reads the terminal next.
@@ -150,15 +150,15 @@ int open_terminal_for_writing()
 
 void pause()
 {
-    if (!terminal_mode::read_found()) {
+    if (!terminal_mode::save_found_settings()) {
         return;
     }
     const int terminal = open_terminal_for_writing();
     bool key_ended_it = false;
     {
-        SignalGuard signals(terminal_mode::give_back);
+        SignalGuard signals(terminal_mode::restore_found_settings);
         key_ended_it = wait_for_key(signals, terminal);
-        terminal_mode::give_back();
+        terminal_mode::restore_found_settings();
     }
     if (key_ended_it) {
         write_all(terminal, "\n");

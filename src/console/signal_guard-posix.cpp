@@ -1,6 +1,7 @@
 #include "signal_guard-posix.h"
 
 #include <algorithm>
+#include <cassert>
 
 namespace fivesum::console {
 namespace {
@@ -33,9 +34,14 @@ const int highest_real_time = 0;
 constexpr int stopping_signals[] = {SIGTSTP, SIGTTIN, SIGTTOU};
 
 // What the handlers have to go on, and what they leave for the waiter.
+// What the handlers reach, for the one guard that lives: a process has one
+// set of signal actions, so a second guard at a time would take over the
+// first one's.
+namespace live {
 void (*before_ending)() = nullptr;
 volatile std::sig_atomic_t stop_signal = 0;
 volatile std::sig_atomic_t continuing_seen = 0;
+}  // namespace live
 
 void set_action(int signal_number, void (*handler)(int))
 {
@@ -60,7 +66,7 @@ sigset_t only(int signal_number)
 // parent sees the first one delivered as the cause.
 extern "C" void end_by(int signal_number)
 {
-    before_ending();
+    live::before_ending();
     set_action(signal_number, SIG_DFL);
     raise(signal_number);
     const sigset_t ending = only(signal_number);
@@ -69,19 +75,20 @@ extern "C" void end_by(int signal_number)
 
 extern "C" void note_stop(int signal_number)
 {
-    stop_signal = signal_number;
+    live::stop_signal = signal_number;
 }
 
 extern "C" void note_continuing(int)
 {
-    continuing_seen = 1;
+    live::continuing_seen = 1;
 }
 
 }  // namespace
 
-SignalGuard::SignalGuard(void (*put_back)())
+SignalGuard::SignalGuard(void (*before_ending)())
 {
-    before_ending = put_back;
+    assert(live::before_ending == nullptr && "one SignalGuard at a time");
+    live::before_ending = before_ending;
     sigset_t job_control;
     sigemptyset(&job_control);
     for (const int signal_number : stopping_signals) {
@@ -105,8 +112,8 @@ SignalGuard::SignalGuard(void (*put_back)())
     sigaction(SIGCONT, nullptr, &found);
     replaced_.push_back({SIGCONT, found});
     set_action(SIGCONT, note_continuing);
-    continuing_seen = 0;
-    stop_signal = 0;
+    live::continuing_seen = 0;
+    live::stop_signal = 0;
 }
 
 // Signals that came meanwhile take their found action now.
@@ -116,6 +123,7 @@ SignalGuard::~SignalGuard()
         sigaction(signal.signal_number, &signal.found, nullptr);
     }
     sigprocmask(SIG_SETMASK, &mask_found_, nullptr);
+    live::before_ending = nullptr;
 }
 
 void SignalGuard::replace(int signal_number, void (*handler)(int))
@@ -130,15 +138,15 @@ void SignalGuard::replace(int signal_number, void (*handler)(int))
 
 int SignalGuard::stop_received()
 {
-    const int signal_number = stop_signal;
-    stop_signal = 0;
+    const int signal_number = live::stop_signal;
+    live::stop_signal = 0;
     return signal_number;
 }
 
 bool SignalGuard::continued()
 {
-    const bool seen = continuing_seen != 0;
-    continuing_seen = 0;
+    const bool seen = live::continuing_seen != 0;
+    live::continuing_seen = 0;
     return seen;
 }
 
@@ -151,7 +159,7 @@ bool SignalGuard::may_stop_by(int signal_number) const
 bool SignalGuard::stop_by(int signal_number)
 {
     set_action(signal_number, SIG_DFL);
-    continuing_seen = 0;
+    live::continuing_seen = 0;
     raise(signal_number);  // held back until the unblocking
     sigset_t stopping = only(signal_number);
     sigaddset(&stopping, SIGCONT);

@@ -15,6 +15,9 @@ namespace fivesum::console {
 //
 // A signal found ignored, blocked or handled stays so, except SIGCONT: a
 // continuing after a stop is seen whatever its found disposition.
+//
+// One guard at a time: the signal actions are the process's, and a second
+// would take over the first one's (an assertion says so).
 class SignalGuard {
 public:
     explicit SignalGuard(void (*before_ending)());

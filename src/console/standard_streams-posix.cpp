@@ -1,6 +1,7 @@
 #include "console.h"
 #include "descriptor_io-posix.h"
 #include "shared_file.h"
+#include "write_signals.h"
 
 #include <cerrno>
 #include <span>

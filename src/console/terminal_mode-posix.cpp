@@ -68,7 +68,7 @@ std::optional<termios> changed_settings()
 // Only the process's controlling terminal tells its foreground group: any
 // other answers ENOTTY. (Asking for the terminal's session would do as well,
 // but qemu-user answers that call with a wrong number.)
-bool read_found()
+bool save_found_settings()
 {
     while (tcgetpgrp(STDIN_FILENO) == -1) {
         if (errno != EINTR) {
@@ -87,7 +87,7 @@ bool in_foreground()
 // Settings changed while the job was stopped (`stty` at the shell's prompt)
 // are the ones to leave one-key mode from and to put back; one-key mode
 // itself is what a stop that cannot be caught left behind.
-void take()
+void set_one_key_mode()
 {
     if (const std::optional<termios> changed = changed_settings()) {
         settings_found = *changed;
@@ -96,12 +96,12 @@ void take()
     set(one_key());
 }
 
-bool taken()
+bool in_one_key_mode()
 {
     return holding != 0;
 }
 
-void give_back()
+void restore_found_settings()
 {
     if (holding != 0 && in_foreground()) {
         set(settings_found);
@@ -109,7 +109,7 @@ void give_back()
     holding = 0;
 }
 
-void let_go()
+void leave_settings_alone()
 {
     holding = 0;
 }

@@ -1,4 +1,4 @@
-#include "descriptor_io-posix.h"
+#include "write_signals.h"
 
 #include <array>
 #include <csignal>

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <cassert>
 #include <cstddef>
 #include <string_view>
 
@@ -12,7 +13,11 @@ class FixedText {
 public:
     std::string_view view() const { return {chars_.data(), length_}; }
 
-    void append(char c) { chars_[length_++] = c; }
+    void append(char c)
+    {
+        assert(length_ < Capacity && "the text is longer than its capacity");
+        chars_[length_++] = c;
+    }
 
     void append(std::string_view text)
     {

@@ -171,11 +171,4 @@ NumberText write_number(float value, int minimum_exponent_digits)
     return text;
 }
 
-int minimum_exponent_digits_from_environment()
-{
-    const char* setting = std::getenv("PRINTF_EXPONENT_DIGITS");
-    const bool two_digits = setting != nullptr && setting[0] >= '0' && setting[0] <= '2';
-    return two_digits ? 2 : 3;
-}
-
 }  // namespace fivesum

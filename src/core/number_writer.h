@@ -12,8 +12,4 @@ using NumberText = FixedText<16>;  // "-1.23456e+038" is the longest
 // platform and in every locale.
 NumberText write_number(float value, int minimum_exponent_digits);
 
-// Three exponent digits, or two when PRINTF_EXPONENT_DIGITS begins with
-// "0", "1" or "2".
-int minimum_exponent_digits_from_environment();
-
 }  // namespace fivesum

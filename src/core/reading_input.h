@@ -3,13 +3,9 @@
 #include <cstddef>
 
 #include "byte_stream.h"
-#include "summary.h"
+#include "readings.h"
 
 namespace fivesum {
-
-// The program reads its input this much at a time, as much as cat does, so
-// that a giant reading takes no more reads than cat takes to copy it.
-inline constexpr std::size_t input_block_bytes = 128 * 1024;
 
 // The readings' side of standard input: numbers taken one at a time from a
 // byte stream, by fixed rules whatever the locale. The input closes for good

@@ -1,10 +1,8 @@
 #pragma once
 
-#include <array>
+#include "readings.h"
 
 namespace fivesum {
-
-using Readings = std::array<float, 5>;
 
 struct Summary {
     float mean;
