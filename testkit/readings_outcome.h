@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <ostream>
 #include <string>
 
 #include "readings.h"
@@ -35,6 +36,11 @@ inline std::string described(const ReadingsOutcome& outcome)
         text += number;
     }
     return text + (outcome.open_after ? "open" : "closed") + ", " + std::to_string(outcome.consumed) + " bytes used";
+}
+
+inline void PrintTo(const ReadingsOutcome& outcome, std::ostream* out)
+{
+    *out << described(outcome);
 }
 
 }  // namespace fivesum::testkit
