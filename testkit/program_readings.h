@@ -10,10 +10,9 @@
 
 namespace fivesum::testkit {
 
-namespace program_readings_detail {
-
-// All but the bytes used, which the caller counts from what the stream had.
-inline ReadingsOutcome read(ByteStream& stream)
+// The program's reader over `stream`: all but the bytes used, which the
+// caller counts from what the stream had (0 here).
+inline ReadingsOutcome read_from(ByteStream& stream)
 {
     ReadingInput input(stream);
     ReadingsOutcome outcome;
@@ -22,13 +21,11 @@ inline ReadingsOutcome read(ByteStream& stream)
     return outcome;
 }
 
-}  // namespace program_readings_detail
-
 // The program's reader over `bytes` in memory.
 inline ReadingsOutcome read_with_program(std::span<const unsigned char> bytes)
 {
     ByteStream stream(bytes);
-    ReadingsOutcome outcome = program_readings_detail::read(stream);
+    ReadingsOutcome outcome = read_from(stream);
     outcome.consumed = bytes.size() - stream.read_ahead();
     return outcome;
 }
@@ -39,7 +36,7 @@ inline ReadingsOutcome read_with_program(std::span<const unsigned char> bytes, s
 {
     TrickleSource source(bytes, chunk);
     ByteStream stream(source, buffer);
-    ReadingsOutcome outcome = program_readings_detail::read(stream);
+    ReadingsOutcome outcome = read_from(stream);
     outcome.consumed = source.delivered() - stream.read_ahead();
     return outcome;
 }

@@ -5,9 +5,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <ostream>
 #include <string>
 
-#include "summary.h"
+#include "readings.h"
 
 namespace fivesum::testkit {
 
@@ -35,6 +36,11 @@ inline std::string described(const ReadingsOutcome& outcome)
         text += number;
     }
     return text + (outcome.open_after ? "open" : "closed") + ", " + std::to_string(outcome.consumed) + " bytes used";
+}
+
+inline void PrintTo(const ReadingsOutcome& outcome, std::ostream* out)
+{
+    *out << described(outcome);
 }
 
 }  // namespace fivesum::testkit

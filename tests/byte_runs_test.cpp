@@ -11,9 +11,9 @@
 
 namespace fivesum {
 
-void PrintTo(const ByteRunPath& path, std::ostream* out)
+void PrintTo(const InstructionSet& set, std::ostream* out)
 {
-    *out << path.name;
+    *out << set.name;
 }
 
 namespace {
@@ -22,7 +22,7 @@ constexpr std::string_view white_space = " \t\n\v\f\r";
 
 struct Run {
     const char* name;
-    std::size_t (*ByteRunKernels::*measure)(const unsigned char*, std::size_t);
+    std::size_t (*Scanners::*measure)(const unsigned char*, std::size_t);
     std::string_view fill;  // the run as it stands before a byte is changed
     std::string_view members;
 };
@@ -33,13 +33,13 @@ void PrintTo(const Run& run, std::ostream* out)
 }
 
 const Run runs[] = {
-    {"MixedWhiteSpace", &ByteRunKernels::white_space, white_space, white_space},
-    {"Spaces", &ByteRunKernels::white_space, " ", white_space},  // the spaces' own pass, then the full test
-    {"Digits", &ByteRunKernels::digits, "0123456789", "0123456789"},
-    {"Zeros", &ByteRunKernels::zeros, "0", "0"},
+    {"MixedWhiteSpace", &Scanners::white_space, white_space, white_space},
+    {"Spaces", &Scanners::white_space, " ", white_space},  // the spaces' own pass, then the full test
+    {"Digits", &Scanners::digits, "0123456789", "0123456789"},
+    {"Zeros", &Scanners::zeros, "0", "0"},
 };
 
-class ByteRuns : public testing::TestWithParam<std::tuple<ByteRunPath, Run>> {};
+class ByteRuns : public testing::TestWithParam<std::tuple<InstructionSet, Run>> {};
 
 // Every byte value at every position of a run two blocks and a byte long,
 // for every start offset within a vector, so that each byte passes through
@@ -47,11 +47,11 @@ class ByteRuns : public testing::TestWithParam<std::tuple<ByteRunPath, Run>> {};
 // last block and the byte-by-byte end.
 TEST_P(ByteRuns, StopAtEveryByteOutsideTheirClassWhereverItFalls)
 {
-    const auto& [path, run] = GetParam();
-    if (!path.usable()) {
-        GTEST_SKIP() << "this processor cannot run the " << path.name << " scanners";
+    const auto& [set, run] = GetParam();
+    if (!set.usable()) {
+        GTEST_SKIP() << "this processor cannot run the " << set.name << " scanners";
     }
-    const auto measure = (*path.kernels).*run.measure;
+    const auto measure = (*set.scanners).*run.measure;
     constexpr std::size_t offsets = 16;
     constexpr std::size_t length = 2 * scan_block + 1;
     std::vector<unsigned char> bytes(offsets + length);
@@ -73,9 +73,9 @@ TEST_P(ByteRuns, StopAtEveryByteOutsideTheirClassWhereverItFalls)
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryBuild, ByteRuns,
-                         testing::Combine(testing::ValuesIn(byte_run_paths().begin(), byte_run_paths().end()),
+                         testing::Combine(testing::ValuesIn(instruction_sets().begin(), instruction_sets().end()),
                                           testing::ValuesIn(runs)),
-                         [](const testing::TestParamInfo<std::tuple<ByteRunPath, Run>>& info) {
+                         [](const testing::TestParamInfo<std::tuple<InstructionSet, Run>>& info) {
                              return std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param).name;
                          });
 

@@ -1,14 +1,14 @@
 #include "byte_runs.h"
 #include "byte_sources.h"
+#include "console.h"
+#include "program_readings.h"
 #include "reading_input.h"
-#include "summary.h"
+#include "readings.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <array>
-#include <bit>
-#include <cstdint>
 #include <limits>
 #include <string>
 #include <string_view>
@@ -19,6 +19,8 @@ namespace fivesum {
 namespace {
 
 using testkit::bytes_of;
+using testkit::read_from;  // the bytes used left at 0, as the cases expect
+using testkit::ReadingsOutcome;
 using testkit::TrickleSource;
 
 constexpr float largest = std::numeric_limits<float>::max();
@@ -134,37 +136,11 @@ std::string describe(const ReadingCase& row)
                                   : row.input.substr(0, 60) + "... (" + std::to_string(row.input.size()) + " bytes)";
 }
 
-struct Outcome {
-    Readings readings{};
-    bool open_after = false;
-
-    friend bool operator==(const Outcome& a, const Outcome& b)
-    {
-        return std::bit_cast<std::array<std::uint32_t, 5>>(a.readings)
-            == std::bit_cast<std::array<std::uint32_t, 5>>(b.readings)
-            && a.open_after == b.open_after;
-    }
-    friend std::ostream& operator<<(std::ostream& out, const Outcome& outcome)
-    {
-        for (const float reading : outcome.readings) {
-            out << std::hexfloat << reading << ' ';
-        }
-        return out << (outcome.open_after ? "open" : "closed");
-    }
-};
-
-Outcome read_five(ByteStream& stream)
-{
-    ReadingInput input(stream);
-    const Readings readings = read_readings(input);
-    return {readings, input.is_open()};
-}
-
 TEST(ReadingInput, ReadsEachCaseFromMemory)
 {
     for (const ReadingCase& row : reading_cases()) {
         ByteStream stream(bytes_of(row.input));
-        EXPECT_EQ(read_five(stream), (Outcome{row.expected, row.open_after})) << describe(row);
+        EXPECT_EQ(read_from(stream), (ReadingsOutcome{row.expected, row.open_after})) << describe(row);
     }
 }
 
@@ -175,7 +151,7 @@ TEST(ReadingInput, ReadsEachCaseAcrossBlockEdges)
             TrickleSource source(row.input, chunk);
             std::array<unsigned char, 16> buffer{};
             ByteStream stream(source, buffer);
-            EXPECT_EQ(read_five(stream), (Outcome{row.expected, row.open_after}))
+            EXPECT_EQ(read_from(stream), (ReadingsOutcome{row.expected, row.open_after}))
                 << describe(row) << " in chunks of " << chunk;
         }
     }
@@ -233,14 +209,14 @@ TEST(ReadingInput, EndsEachRunWhereverItEndsInAScanningBlock)
         for (std::size_t length = 0; length <= 2 * scan_block + 1; ++length) {
             const std::string input = shape.input(length);
             ByteStream stream(bytes_of(input));
-            EXPECT_EQ(read_five(stream), (Outcome{shape.expected, false})) << describe({input, {}, false});
+            EXPECT_EQ(read_from(stream), (ReadingsOutcome{shape.expected, false})) << describe({input, {}, false});
         }
     }
 }
 
 TEST(ReadingInput, EndsEachRunAroundTheEdgeOfAReadBlock)
 {
-    std::vector<unsigned char> buffer(input_block_bytes);
+    std::vector<unsigned char> buffer(console::input_block_bytes);
     for (const RunShape& shape : run_shapes()) {
         // The run ends a scanning block before the edge, just before it, on
         // it, just after it, and about a scanning block into the next read.
@@ -248,11 +224,11 @@ TEST(ReadingInput, EndsEachRunAroundTheEdgeOfAReadBlock)
         for (const std::ptrdiff_t past_edge :
              std::initializer_list<std::ptrdiff_t>{-block, -2, -1, 0, 1, 2, block - 1, block, block + 1}) {
             const auto length = static_cast<std::size_t>(
-                static_cast<std::ptrdiff_t>(input_block_bytes - shape.before.size()) + past_edge);
+                static_cast<std::ptrdiff_t>(console::input_block_bytes - shape.before.size()) + past_edge);
             const std::string input = shape.input(length);
-            TrickleSource source(input, input_block_bytes);
+            TrickleSource source(input, console::input_block_bytes);
             ByteStream stream(source, buffer);
-            EXPECT_EQ(read_five(stream), (Outcome{shape.expected, false}))
+            EXPECT_EQ(read_from(stream), (ReadingsOutcome{shape.expected, false}))
                 << describe({input, {}, false}) << ", run ending " << past_edge << " bytes past the edge";
         }
     }
@@ -265,14 +241,14 @@ TEST(ReadingInput, LeavesTheRestUnreadAndStopsReadingOnceClosed)
     TrickleSource source(input, 1);
     std::array<unsigned char, 1> buffer{};
     ByteStream stream(source, buffer);
-    read_five(stream);
+    read_from(stream);
     EXPECT_EQ(source.reads(), 10U);
 
     // After the end, no more reads: a terminal would wait for each one.
     const std::string short_input = "7";
     TrickleSource ended(short_input, 1);
     ByteStream ended_stream(ended, buffer);
-    EXPECT_EQ(read_five(ended_stream), (Outcome{{7, 0, 0, 0, 0}, false}));
+    EXPECT_EQ(read_from(ended_stream), (ReadingsOutcome{{7, 0, 0, 0, 0}, false}));
     EXPECT_EQ(ended.reads(), 2U);
 }
 

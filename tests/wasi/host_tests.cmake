@@ -6,8 +6,13 @@ include(ExternalProject)
 
 # The parts of the program, built for this machine too: a test compares the
 # module's line with theirs.
-get_target_property(core_sources fivesum_core SOURCES)
-list(TRANSFORM core_sources PREPEND ${PROJECT_SOURCE_DIR}/)
+set(core_sources)
+foreach(wing fivesum_core fivesum_scanners)
+  get_target_property(sources ${wing} SOURCES)
+  get_target_property(wing_dir ${wing} SOURCE_DIR)
+  list(TRANSFORM sources PREPEND ${wing_dir}/)
+  list(APPEND core_sources ${sources})
+endforeach()
 string(REPLACE ";" "|" core_sources "${core_sources}")
 string(REPLACE ";" "|" launcher "${CMAKE_CROSSCOMPILING_EMULATOR}")
 

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <cstdio>
+
+#include <io.h>
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
+
+// The standard streams' Windows handles, for the standard streams and the pause.
+namespace fivesum::console {
+
+inline HANDLE handle_of(int descriptor)
+{
+    return reinterpret_cast<HANDLE>(_get_osfhandle(descriptor));
+}
+
+// Seeking a pipe or a console is undefined on Windows, not an error.
+inline bool is_disk_file(int descriptor)
+{
+    return GetFileType(handle_of(descriptor)) == FILE_TYPE_DISK;
+}
+
+// Input and output may have one offset or two: both go to the end, where
+// whatever is written next takes none of the input's bytes and covers none.
+inline bool both_at_end()
+{
+    return _lseeki64(0, 0, SEEK_END) >= 0 && _lseeki64(1, 0, SEEK_END) >= 0;
+}
+
+}  // namespace fivesum::console

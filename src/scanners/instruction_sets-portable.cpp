@@ -1,0 +1,17 @@
+#include <array>
+
+#include "byte_runs.h"
+
+namespace fivesum {
+namespace {
+
+constexpr std::array sets{InstructionSet{"portable", runs_anywhere, &portable_scanners}};
+
+}  // namespace
+
+std::span<const InstructionSet> instruction_sets()
+{
+    return sets;
+}
+
+}  // namespace fivesum

@@ -1,0 +1,128 @@
+#pragma once
+
+// What the tests of the pause at a terminal share: the program on a
+// pseudo-terminal of its own, and what it leaves there.
+
+#include <poll.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstring>
+#include <sstream>
+#include <string>
+
+#include "process_runner.h"
+#include "process_state.h"
+
+namespace fivesum::testing {
+
+inline const std::string program = FIVESUM_PROGRAM;
+inline const std::string prompt = "Press any key to continue . . . ";
+inline const std::string line_shown = "3+,-4.39557\r\n";
+
+// Far more than a key press takes to end the wait, even on a loaded machine.
+inline constexpr auto ample = std::chrono::seconds(20);
+
+// Back in its wait: asleep, with every signal sent so far dealt with, and
+// where something woke it, asleep since more than `slept_before` times. A
+// pause that a signal or a call cut short would have ended instead.
+inline bool waits_again(pid_t pid, long slept_before = -1)
+{
+    char state = '?';
+    eventually([pid, slept_before, &state] {
+        state = state_of(pid);
+        const std::string pending = status_line(pid, "SigPnd") + status_line(pid, "ShdPnd");
+        return state == 'Z' || state == '?'
+            || (state == 'S' && pending.find_first_not_of("\t0") == std::string::npos
+                && times_it_slept(pid) > slept_before);
+    });
+    return state == 'S';
+}
+
+inline bool same_settings(const termios& a, const termios& b)
+{
+    if (a.c_iflag != b.c_iflag || a.c_oflag != b.c_oflag || a.c_cflag != b.c_cflag || a.c_lflag != b.c_lflag) {
+        return false;
+    }
+    for (std::size_t i = 0; i < NCCS; ++i) {
+        if (a.c_cc[i] != b.c_cc[i]) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// How the program finds its terminal's settings, where not as a new one has them.
+using SettingsChange = void (*)(termios&);
+
+inline bool settings_as_before(const Process& paused, SettingsChange found_settings = nullptr)
+{
+    termios found = paused.terminal_settings_at_start();
+    if (found_settings != nullptr) {
+        found_settings(found);
+    }
+    termios after{};
+    return tcgetattr(paused.terminal(), &after) == 0 && same_settings(found, after);
+}
+
+// The program on a new terminal of its own, with no core files from the
+// signals that would dump one.
+inline Launch at_a_terminal(Input input = Input::terminal, Output output = Output::terminal,
+                            void (*before_exec)() = nullptr, SettingsChange found_settings = nullptr)
+{
+    return {.command = {program},
+            .environment = {},
+            .input = input,
+            .output = output,
+            .error_output = Output::terminal,
+            .before_exec = [before_exec, found_settings] {
+                const rlimit no_core{0, 0};
+                setrlimit(RLIMIT_CORE, &no_core);
+                if (before_exec != nullptr) {
+                    before_exec();
+                }
+                termios settings{};
+                if (found_settings != nullptr && tcgetattr(0, &settings) == 0) {
+                    found_settings(settings);
+                    tcsetattr(0, TCSANOW, &settings);
+                }
+            }};
+}
+
+// What whoever reads the terminal next gets, up to a line end typed now:
+// that line end alone where the pause took all that was typed at it.
+inline std::string left_for_the_next_reader(Process& ended)
+{
+    ended.feed("\n");
+    std::string left;
+    pollfd ready{ended.terminal(), POLLIN, 0};
+    char block[256];
+    while (left.find('\n') == std::string::npos && poll(&ready, 1, 10'000) == 1) {
+        const ssize_t count = ::read(ended.terminal(), block, sizeof block);
+        if (count <= 0) {
+            break;
+        }
+        left.append(block, static_cast<std::size_t>(count));
+    }
+    return left;
+}
+
+inline std::string wait_status_text(int status)
+{
+    std::ostringstream text;
+    if (WIFEXITED(status)) {
+        text << "exit status " << WEXITSTATUS(status);
+    } else if (WIFSIGNALED(status)) {
+        text << "ended by " << strsignal(WTERMSIG(status));
+    } else {
+        text << "wait status " << status;
+    }
+    return text.str();
+}
+
+// One run: the five numbers and `typed_ahead` typed, then something done at
+
+}  // namespace fivesum::testing
