@@ -13,6 +13,7 @@
 #include "byte_sources.h"
 #include "console.h"
 #include "c_library_numbers.h"
+#include "long_readings.h"
 #include "number_writer.h"
 #include "process_runner.h"
 #include "program_readings.h"
@@ -166,6 +167,17 @@ TEST(HostileInput, BytesOutsideAsciiAndNulStopAReadingLikeAnyOtherByte)
             EXPECT_EQ(ended.error_output, "") << plain << " with " << shown(stranger) << " for x";
             EXPECT_TRUE(ended.exited_with_zero()) << plain << " with " << shown(stranger) << " for x";
         }
+    }
+}
+
+// From a file, so that each read fills the buffer and the runs reach its end.
+TEST(HostileInput, LongRunsOfEachKindReadAsTheirShortSpelling)
+{
+    for (const LongReading& reading : long_readings()) {
+        const Ended expected = run({.command = {program}, .input_bytes = reading.equivalent});
+        const Ended ended = run({.command = {program}, .input_bytes = reading.input});
+        expect_one_line_and_a_clean_exit(ended, reading.name);
+        EXPECT_EQ(ended.output, expected.output) << reading.name;
     }
 }
 
