@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstddef>
 #include <filesystem>
 #include <fstream>
@@ -126,8 +128,9 @@ TEST_F(ProcessorModels, EachRunsTheFastestScannersItHasAndABlockAtATime)
             const OwnCode code = own_code_in(log);
             EXPECT_EQ(code.asked, row.asks) << what << ": CPUID";
             EXPECT_EQ(code.used_avx2, row.asks && model.avx2) << what << ": AVX2";
-            // Going byte by byte takes a block or more a byte; a block at a
-            // time, a few every 512 bytes.
+            // Beyond the couple of thousand blocks that five short numbers
+            // take, going byte by byte takes a block or more a byte; a block
+            // at a time, a few every 512 bytes.
             EXPECT_LT(code.blocks, 4096 + row.input.size() / 16) << what << ": blocks of the program's code run";
         }
     }
