@@ -44,7 +44,8 @@ class ByteRuns : public testing::TestWithParam<std::tuple<InstructionSet, Run>> 
 // Every byte value at every position of a run two blocks and a byte long,
 // for every start offset within a vector, so that each byte passes through
 // every lane of the vector code, both halves of a block, and the overlapping
-// last block and the byte-by-byte end.
+// last block and the byte-by-byte end. The run ends where its memory does,
+// so that a read past it shows under AddressSanitizer.
 TEST_P(ByteRuns, StopAtEveryByteOutsideTheirClassWhereverItFalls)
 {
     const auto& [set, run] = GetParam();
@@ -54,11 +55,11 @@ TEST_P(ByteRuns, StopAtEveryByteOutsideTheirClassWhereverItFalls)
     const auto measure = (*set.scanners).*run.measure;
     constexpr std::size_t offsets = 16;
     constexpr std::size_t length = 2 * scan_block + 1;
-    std::vector<unsigned char> bytes(offsets + length);
-    for (std::size_t i = 0; i < bytes.size(); ++i) {
-        bytes[i] = static_cast<unsigned char>(run.fill[i % run.fill.size()]);
-    }
     for (std::size_t offset = 0; offset < offsets; ++offset) {
+        std::vector<unsigned char> bytes(offset + length);
+        for (std::size_t i = 0; i < bytes.size(); ++i) {
+            bytes[i] = static_cast<unsigned char>(run.fill[i % run.fill.size()]);
+        }
         for (int value = 0; value <= 0xFF; ++value) {
             const bool member = run.members.find(static_cast<char>(value)) != std::string_view::npos;
             for (std::size_t at = 0; at < length; ++at) {
@@ -70,6 +71,13 @@ TEST_P(ByteRuns, StopAtEveryByteOutsideTheirClassWhereverItFalls)
             }
         }
     }
+}
+
+// The choice falls back on the last set, and the rows above of a set this
+// processor cannot run are skipped: the last must run on any processor.
+TEST(InstructionSets, TheLastRunsOnAnyProcessor)
+{
+    EXPECT_TRUE(instruction_sets().back().usable()) << instruction_sets().back().name;
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryBuild, ByteRuns,

@@ -4,8 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -13,6 +18,7 @@
 #include "byte_sources.h"
 #include "console.h"
 #include "c_library_numbers.h"
+#include "long_readings.h"
 #include "number_writer.h"
 #include "process_runner.h"
 #include "program_readings.h"
@@ -167,6 +173,52 @@ TEST(HostileInput, BytesOutsideAsciiAndNulStopAReadingLikeAnyOtherByte)
             EXPECT_TRUE(ended.exited_with_zero()) << plain << " with " << shown(stranger) << " for x";
         }
     }
+}
+
+// From a file, so that each read fills the buffer and the runs reach its end.
+TEST(HostileInput, LongRunsOfEachKindReadAsTheirShortSpelling)
+{
+    for (const LongReading& reading : long_readings()) {
+        const Ended expected = run({.command = {program}, .input_bytes = reading.equivalent});
+        const Ended ended = run({.command = {program}, .input_bytes = reading.input});
+        expect_one_line_and_a_clean_exit(ended, reading.name);
+        EXPECT_EQ(ended.output, expected.output) << reading.name;
+    }
+}
+
+// How many times `command` reads standard input, a file of `input`, as strace counts it.
+int reads_of_standard_input(const std::string& strace, const std::string& command, const std::string& input)
+{
+    const std::filesystem::path trace =
+        std::filesystem::temp_directory_path() / ("fivesum-reads-" + std::to_string(getpid()));
+    // Into /dev/null, where cat cannot copy by copy_file_range and reads.
+    const Descriptor null(::open("/dev/null", O_WRONLY | O_CLOEXEC));
+    const Ended ended = run({.command = {command},
+                             .launcher = {strace, "-qq", "-o", trace.string(), "--trace=read", "--signal=none"},
+                             .environment = traced_environment,
+                             .input_bytes = input,
+                             .output = Output::file,
+                             .output_file = null.get()});
+    EXPECT_TRUE(ended.exited_with_zero()) << command << ": wait status " << ended.wait_status;
+    std::ifstream lines(trace);
+    int reads = 0;
+    for (std::string line; std::getline(lines, line);) {
+        reads += line.starts_with("read(0,") ? 1 : 0;
+    }
+    std::filesystem::remove(trace);
+    return reads;
+}
+
+// A giant reading costs no more reads than cat takes to copy it: the reads
+// are as large as cat's.
+TEST(HostileInput, ALongReadingTakesNoMoreReadsThanCat)
+{
+    const std::string strace = strace_for_the_program();
+    if (strace.empty()) {
+        GTEST_SKIP() << "needs strace, and the program run without an emulator";
+    }
+    const std::string input = "1." + repeated("0", 8 * 128 * 1024 - 10) + " 2 3 4 5";  // a mebibyte in all
+    EXPECT_LE(reads_of_standard_input(strace, program, input), reads_of_standard_input(strace, "/bin/cat", input));
 }
 
 void expect_small_and_constant(long early_kib, long late_kib, const Ended& ended, const std::string& what)

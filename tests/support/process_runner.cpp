@@ -78,6 +78,40 @@ std::vector<std::string> program_launcher()
     return launcher;
 }
 
+bool installed(const std::string& program)
+{
+    if (program.find('/') != std::string::npos) {
+        return access(program.c_str(), X_OK) == 0;
+    }
+    const char* path = std::getenv("PATH");
+    std::istringstream folders(path == nullptr ? "" : path);
+    for (std::string folder; std::getline(folders, folder, ':');) {
+        if (!folder.empty() && access((folder + "/" + program).c_str(), X_OK) == 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
+namespace {
+
+// A test registered to start the program through a launcher this machine
+// lacks (qemu-user, say) is skipped, as a test of a missing tool is.
+class LauncherInstalled : public ::testing::Environment {
+public:
+    void SetUp() override
+    {
+        const std::vector<std::string> launcher = program_launcher();
+        if (!launcher.empty() && !installed(launcher.front())) {
+            GTEST_SKIP() << launcher.front() << " is not installed";
+        }
+    }
+};
+
+const ::testing::Environment* const launcher_installed = ::testing::AddGlobalTestEnvironment(new LauncherInstalled);
+
+}  // namespace
+
 // Whether tracing works is tried once, on a program that does nothing.
 std::string strace_for_the_program()
 {

@@ -77,6 +77,9 @@ enum class Output {
 // where the test is registered to run it under another.
 std::vector<std::string> program_launcher();
 
+// Whether `program` (a path, or a name looked up in PATH) can be run.
+bool installed(const std::string& program);
+
 // strace, with which a test fails the program's calls on purpose: where it
 // is installed, would trace the program itself, not an emulator that runs
 // it, and may trace at all (a sandbox may refuse ptrace); empty elsewhere.
