@@ -4,6 +4,8 @@
 #   packages_test.sh files WORK STATIC
 #   packages_test.sh lintian WORK
 #   packages_test.sh install WORK README
+#   packages_test.sh rpm WORK DESCRIPTION
+#   packages_test.sh rpmlint WORK CONFIG
 #   packages_test.sh plain-configure WORK SOURCE GENERATOR CXX
 #   packages_test.sh packager-flags WORK SOURCE GENERATOR CXX
 #   packages_test.sh zip WORK BUILD
@@ -335,6 +337,73 @@ zip)
     status=1
   fi
   exit $status
+  ;;
+rpm)
+  # The RPM: its files with their modes and the licence marked as such, no
+  # folder but its own, its licence, description and change log; installed
+  # into an empty root it runs, and its removal leaves nothing of ours.
+  work=$(realpath -m -- "$1") description=$2
+  require rpmbuild rpm "the RPM"
+  package=$(only_file "$work/signed" '*.rpm')
+  status=0
+  if ! diff -u --label expected --label "$(basename "$package")" <(
+    printf '%s\n' '-rwxr-xr-x  root /usr/bin/fivesum' 'drwxr-xr-x  root /usr/share/licenses/fivesum' \
+      '-rw-r--r-- l root /usr/share/licenses/fivesum/LICENSE' '-rw-r--r-- d root /usr/share/man/man1/fivesum.1.gz'
+  ) <(rpm -qp --qf '[%{FILEMODES:perms} %{FILEFLAGS:fflags} %{FILEUSERNAME} %{FILENAMES}\n]' "$package"); then
+    status=1
+  fi
+  rpm -qp --qf 'License: %{LICENSE}\nPackager: %{PACKAGER}\nBuild host: %{BUILDHOST}\n' "$package"
+  if [[ $(rpm -qp --qf '%{LICENSE}' "$package") != MIT ]]; then
+    echo "the RPM's licence is not MIT" >&2
+    status=1
+  fi
+  if ! diff -u --label "$description" --label "the RPM's description" "$description" \
+      <(rpm -qp --qf '%{DESCRIPTION}\n' "$package"); then
+    status=1
+  fi
+  version=$(rpm -qp --qf '%{VERSION}-%{RELEASE}' "$package")
+  entry=$(rpm -qp --changelog "$package" | head -n 1)
+  if [[ $entry != "* "*" - $version" ]]; then
+    echo "the RPM's change log starts with \"$entry\", not with version $version" >&2
+    status=1
+  fi
+  if ! (cd "$(dirname "$package")" && sha256sum --check --quiet "$(basename "$package").sha256"); then
+    echo "$(basename "$package") has no .sha256 beside it that it matches" >&2
+    status=1
+  fi
+  # rpm changes root to install; a user who is not root does so in a user
+  # namespace of their own.
+  as_root=()
+  if ((EUID != 0)); then
+    as_root=(unshare --map-root-user)
+  fi
+  root="$work/rpm-root" database=/var/lib/rpm
+  rm -rf "$root" && mkdir "$root"
+  "${as_root[@]}" rpm --root "$root" --dbpath "$database" --initdb
+  "${as_root[@]}" rpm --root "$root" --dbpath "$database" -i --nodeps "$package"
+  line=$(echo 1 2 3 4 5 | "$root/usr/bin/fivesum")
+  echo "the installed program printed: $line"
+  if [[ $line != '3+,-4.39557' ]]; then
+    status=1
+  fi
+  "${as_root[@]}" rpm --root "$root" --dbpath "$database" -e fivesum
+  left=$(cd "$root" && find . -mindepth 1 -path ".$database" -prune -o \( -type f -o -name '*fivesum*' \) -print)
+  if [[ -n $left ]]; then
+    printf 'left after rpm -e:\n%s\n' "$left" >&2
+    status=1
+  fi
+  exit $status
+  ;;
+rpmlint)
+  # Only what no unsigned package built outside Fedora avoids is filtered,
+  # each with its reason in CONFIG.
+  work=$1 config=$2
+  require rpmbuild rpm "the RPM"
+  require rpmlint rpmlint "the RPM"
+  status=0
+  output=$(rpmlint -c "$config" "$(only_file "$work/signed" '*.rpm')") || status=$?
+  echo "$output"
+  grep -q ' 0 errors, 0 warnings' <<<"$output" && ((status == 0))
   ;;
 lintian)
   work=$1
