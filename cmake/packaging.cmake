@@ -53,6 +53,9 @@ string(TOLOWER "${CMAKE_SYSTEM_NAME}-${CMAKE_SYSTEM_PROCESSOR}" CPACK_SYSTEM_NAM
 set(packaging_dir "${PROJECT_BINARY_DIR}/packaging")
 if(WIN32)
   set(CPACK_GENERATOR ZIP)
+  # The installer, made from the zip's files (packaging/msi.cmake).
+  set(CPACK_POST_BUILD_SCRIPTS "${PROJECT_SOURCE_DIR}/packaging/msi.cmake")
+  set(CPACK_FIVESUM_MSI_WORK "${packaging_dir}/msi")
   # What Explorer's Properties and version tools show.
   enable_language(RC)
   configure_file(packaging/fivesum.rc.in "${packaging_dir}/fivesum.rc" @ONLY)
@@ -84,10 +87,13 @@ else()
   # The RPM, for Fedora, RHEL and openSUSE, where rpmbuild is installed
   # (Debian: apt-get install rpm).
   find_program(FIVESUM_RPMBUILD rpmbuild)
-  if(FIVESUM_RPMBUILD)
-    list(APPEND CPACK_GENERATOR RPM)
-  else()
+  if(NOT FIVESUM_RPMBUILD)
     message(STATUS "rpmbuild not found, so cpack makes no RPM (Debian: apt-get install rpm)")
+  elseif(PROJECT_BINARY_DIR MATCHES " ")
+    # CPack's RPM generator stops there, and would stop cpack with it.
+    message(STATUS "The build folder's path has a space, so cpack makes no RPM")
+  else()
+    list(APPEND CPACK_GENERATOR RPM)
   endif()
   # The man page and, in the .deb, the change log, gzipped without name or
   # time stamp.

@@ -7,7 +7,10 @@ set(packages_environment "CMAKE=${CMAKE_COMMAND};CPACK=${CMAKE_CPACK_COMMAND}")
 if(WIN32)
   # The zip of this Windows build.
   add_test(NAME packages_zip COMMAND ${packages_test} zip "${packages_work}" "${PROJECT_BINARY_DIR}")
-  set_tests_properties(packages_zip PROPERTIES ENVIRONMENT "${packages_environment}")
+  set_tests_properties(packages_zip PROPERTIES ENVIRONMENT "${packages_environment}" FIXTURES_SETUP windows_packages)
+  # The installer beside it, installed and removed under Wine.
+  add_test(NAME packages_msi COMMAND ${packages_test} msi "${packages_work}")
+  set_tests_properties(packages_msi PROPERTIES FIXTURES_REQUIRED windows_packages SKIP_RETURN_CODE 77 TIMEOUT 900)
   # Its manual, as assembled from the Windows page and the shared rules.
   add_test(NAME windows_manual_lint COMMAND ${packages_test} man-page "${PROJECT_BINARY_DIR}/packaging/fivesum.1")
   set_tests_properties(windows_manual_lint PROPERTIES SKIP_RETURN_CODE 77)

@@ -9,6 +9,7 @@
 #   packages_test.sh plain-configure WORK SOURCE GENERATOR CXX
 #   packages_test.sh packager-flags WORK SOURCE GENERATOR CXX
 #   packages_test.sh zip WORK BUILD
+#   packages_test.sh msi WORK
 #   packages_test.sh man-page PAGE
 #   packages_test.sh reproducible WORK REPOSITORY
 #   packages_test.sh source-package WORK REPOSITORY
@@ -357,6 +358,11 @@ rpm)
     echo "the RPM's licence is not MIT" >&2
     status=1
   fi
+  # Two builds on one machine cannot show its name in their bytes.
+  if [[ $(rpm -qp --qf '%{BUILDHOST}' "$package") == "$(uname -n)" ]]; then
+    echo "the RPM names the machine it was built on" >&2
+    status=1
+  fi
   if ! diff -u --label "$description" --label "the RPM's description" "$description" \
       <(rpm -qp --qf '%{DESCRIPTION}\n' "$package"); then
     status=1
@@ -405,6 +411,91 @@ rpmlint)
   echo "$output"
   grep -q ' 0 errors, 0 warnings' <<<"$output" && ((status == 0))
   ;;
+msi)
+  # The installer that the zip check's cpack made in WORK, under Wine in a
+  # prefix of its own: it installs the zip's files in Program Files\fivesum,
+  # where a command window in another folder finds the program by name, and
+  # its removal takes the files, the folder, the uninstall entry and the
+  # PATH entry away again.
+  work=$(realpath -m -- "$1")
+  require wine wine "the MSI"
+  for tool in wixl msibuild faketime; do
+    require $tool "wixl msitools faketime" "the MSI"
+  done
+  package=$(only_file "$work" '*.msi')
+  name=$(basename "$package")
+  status=0
+  if ! (cd "$work" && sha256sum --check --quiet "$name.sha256"); then
+    echo "$name has no .sha256 beside it that it matches" >&2
+    status=1
+  fi
+  export WINEPREFIX="$work/msi-prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+  rm -rf "$WINEPREFIX"
+  wine wineboot -i >/dev/null 2>&1
+  trap 'wineserver -k' EXIT
+  drive=$WINEPREFIX/drive_c folder="$WINEPREFIX/drive_c/Program Files/fivesum"
+  cp "$package" "$drive/"
+  printf '1 2 3 4 5\r\n' >"$drive/readings.txt"
+  system_path() {
+    wine reg query 'HKLM\System\CurrentControlSet\Control\Session Manager\Environment' /v PATH |
+      tr -d '\r' | sed -n 's/^ *PATH *REG_[A-Z_]* *//p'
+  }
+  uninstall_entries() {
+    wine reg query 'HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall' /s | tr -d '\r' |
+      grep -c 'DisplayName.*fivesum' || true
+  }
+  # The first line that cmd in C:\windows prints for the command $1.
+  found_by_name() {
+    wine cmd /c "cd /d C:\\windows && $1 < C:\\readings.txt" 2>/dev/null | tr -d '\r' | head -n 1
+  }
+  path_before=$(system_path)
+  wine msiexec /i "C:\\$name" /qn
+  # The zip's files, byte for byte.
+  zip_folder=$(only_file "$work/unpacked" '*/fivesum.exe')
+  if ! diff -r "${zip_folder%/fivesum.exe}" "$folder"; then
+    echo "the MSI did not install the zip's files in Program Files\\fivesum" >&2
+    status=1
+  fi
+  echo "PATH after the install: $(system_path)"
+  installed='C:\Program Files\fivesum\'
+  if [[ $(system_path) != "$path_before;$installed" ]]; then
+    echo "the install did not add its folder at the end of the system's PATH" >&2
+    status=1
+  fi
+  if [[ $(uninstall_entries) != 1 ]]; then
+    echo "the install made no uninstall entry named fivesum" >&2
+    status=1
+  fi
+  for command in fivesum.exe fivesum; do
+    line=$(found_by_name $command)
+    echo "$command in C:\\windows printed: $line"
+    if [[ $line != '3+,-4.39557' ]]; then
+      status=1
+    fi
+  done
+  wine msiexec /x "C:\\$name" /qn
+  if [[ -e $folder ]]; then
+    printf 'left after the removal:\n%s\n' "$(find "$folder")" >&2
+    status=1
+  fi
+  # Wine's installer leaves the separator it added (an empty entry, which
+  # no search takes), not the folder.
+  path_after=$(system_path)
+  echo "PATH after the removal: $path_after"
+  if [[ ${path_after%;} != "$path_before" ]]; then
+    echo "the removal did not take its folder off the system's PATH" >&2
+    status=1
+  fi
+  if [[ $(uninstall_entries) != 0 ]]; then
+    echo "the removal left its uninstall entry" >&2
+    status=1
+  fi
+  if [[ -n $(found_by_name fivesum) ]]; then
+    echo "after the removal cmd still finds fivesum" >&2
+    status=1
+  fi
+  exit $status
+  ;;
 lintian)
   work=$1
   require lintian lintian "the .deb"
@@ -442,10 +533,15 @@ reproducible)
   unpacked=${unpacked%/CMakeLists.txt}
   build_and_pack "$unpacked"
   status=0
-  for artefact in $(cd "$first/build" && ls release/fivesum release/*.deb* release/*.tar.gz* \
-      windows/fivesum.exe windows/*.zip* wasi/fivesum.wasm source/*.tar.gz*); do
+  artefacts=$(cd "$first/build" && ls release/fivesum release/*.deb* release/*.rpm* release/*.tar.gz* \
+    windows/fivesum.exe windows/*.zip* windows/*.msi* wasi/fivesum.wasm source/*.tar.gz*)
+  for artefact in $artefacts; do
     for other in "$second" "$unpacked"; do
       if [[ $other == "$unpacked" && $artefact == source/* ]]; then
+        continue
+      fi
+      if [[ $other == "$second" && $artefact == *.rpm* ]]; then
+        echo "not made:   $artefact in ${other#"$work/"}, whose path has a space"
         continue
       fi
       if cmp -s "$first/build/$artefact" "$other/build/$artefact"; then
