@@ -292,7 +292,7 @@ packager-flags)
     fi
   done
   # Debian's default flags, as its packages are built (with CPPFLAGS in
-  # CXXFLAGS, as CMake reads no CPPFLAGS): the program is fully hardened.
+  # CXXFLAGS, as CMake reads no CPPFLAGS): the program has every kind.
   if command -v dpkg-buildflags >/dev/null; then
     build="$work/dpkg-buildflags"
     CXXFLAGS="$(dpkg-buildflags --get CXXFLAGS) $(dpkg-buildflags --get CPPFLAGS)" \
