@@ -4,6 +4,9 @@
 # touches the arithmetic.
 # Each is added only where neither the packager's flags nor the compiler's
 # defaults already hold one of its kind, so that theirs are never lowered.
+# Fortifying checks a C library call only where the compiler knows the
+# buffer's size and cannot prove the call within it; no call here is such
+# (README.md says why), so hardening-check finds no checked call.
 set_target_properties(fivesum fivesum_core PROPERTIES POSITION_INDEPENDENT_CODE ON)
 include(CheckPIESupported)
 check_pie_supported()

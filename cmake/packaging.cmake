@@ -53,6 +53,9 @@ string(TOLOWER "${CMAKE_SYSTEM_NAME}-${CMAKE_SYSTEM_PROCESSOR}" CPACK_SYSTEM_NAM
 set(packaging_dir "${PROJECT_BINARY_DIR}/packaging")
 if(WIN32)
   set(CPACK_GENERATOR ZIP)
+  # The installer, made from the zip's files (packaging/msi.cmake).
+  set(CPACK_POST_BUILD_SCRIPTS "${PROJECT_SOURCE_DIR}/packaging/msi.cmake")
+  set(CPACK_FIVESUM_MSI_WORK "${packaging_dir}/msi")
   # What Explorer's Properties and version tools show.
   enable_language(RC)
   configure_file(packaging/fivesum.rc.in "${packaging_dir}/fivesum.rc" @ONLY)
@@ -81,6 +84,17 @@ if(WIN32)
   endif()
 else()
   set(CPACK_GENERATOR TGZ DEB)
+  # The RPM, for Fedora, RHEL and openSUSE, where rpmbuild is installed
+  # (Debian: apt-get install rpm).
+  find_program(FIVESUM_RPMBUILD rpmbuild)
+  if(NOT FIVESUM_RPMBUILD)
+    message(STATUS "rpmbuild not found, so cpack makes no RPM (Debian: apt-get install rpm)")
+  elseif(PROJECT_BINARY_DIR MATCHES " ")
+    # CPack's RPM generator stops there, and would stop cpack with it.
+    message(STATUS "The build folder's path has a space, so cpack makes no RPM")
+  else()
+    list(APPEND CPACK_GENERATOR RPM)
+  endif()
   # The man page and, in the .deb, the change log, gzipped without name or
   # time stamp.
   set(doc_dir "${CMAKE_INSTALL_DATAROOTDIR}/doc/${PROJECT_NAME}")
@@ -124,6 +138,33 @@ else()
     # The shared libraries the program needs, as dpkg-shlibdeps finds them.
     set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
   endif()
+
+  # The RPM marks the licence as such where those distributions keep
+  # licences, and owns no folder but its own.
+  install(FILES LICENSE DESTINATION "${CMAKE_INSTALL_DATAROOTDIR}/licenses/${PROJECT_NAME}"
+    COMPONENT rpm EXCLUDE_FROM_ALL)
+  set(CPACK_RPM_FILE_NAME RPM-DEFAULT)
+  set(CPACK_RPM_PACKAGE_RELOCATABLE OFF)
+  set(CPACK_RPM_PACKAGE_LICENSE MIT)
+  set(CPACK_RPM_PACKAGE_GROUP "Applications/Engineering")
+  set(CPACK_RPM_PACKAGE_DESCRIPTION "${CPACK_PACKAGE_DESCRIPTION}")
+  set(CPACK_RPM_USER_FILELIST "%license /usr/${CMAKE_INSTALL_DATAROOTDIR}/licenses/${PROJECT_NAME}/LICENSE")
+  set(CPACK_RPM_EXCLUDE_FROM_AUTO_FILELIST_ADDITION /usr/share/man /usr/share/man/man1 /usr/share/licenses)
+  # The change log's entries, as RPM writes them: "* Sun Dec 20 2026 Name
+  # <address> - 1.0.0-1", then the items.
+  file(STRINGS "${packaging_dir}/signed/changelog" changelog_lines)
+  set(rpm_changelog "")
+  foreach(line IN LISTS changelog_lines)
+    if(line MATCHES "^  \\* (.*)$")
+      string(APPEND rpm_changelog "- ${CMAKE_MATCH_1}\n")
+    elseif(line MATCHES "^    (.*)$")
+      string(APPEND rpm_changelog "  ${CMAKE_MATCH_1}\n")
+    elseif(line MATCHES "^ -- (.+)  ([A-Z][a-z]+), ([0-9]+) ([A-Z][a-z]+) ([0-9]+) ")
+      set(rpm_changelog "* ${CMAKE_MATCH_2} ${CMAKE_MATCH_4} ${CMAKE_MATCH_3} ${CMAKE_MATCH_5} ${CMAKE_MATCH_1} - ${PROJECT_VERSION}-1\n${rpm_changelog}")
+    endif()
+  endforeach()
+  file(WRITE "${packaging_dir}/signed/rpm-changelog" "${rpm_changelog}")
+  set(CPACK_RPM_CHANGELOG_FILE "${packaging_dir}/signed/rpm-changelog")
 endif()
 
 # The source package, `cpack --config CPackSourceConfig.cmake`: the files git

@@ -70,3 +70,18 @@ if(CPACK_GENERATOR STREQUAL "DEB")
   set(CPACK_COMPONENTS_GROUPING ALL_COMPONENTS_IN_ONE)
   set(CPACK_COMPONENTS_ALL program debian)
 endif()
+
+# The RPM holds the program's files and the licence where RPM-based
+# distributions keep licences. Its build time is SOURCE_DATE_EPOCH, no file
+# is newer, and the build host is no machine's name.
+if(CPACK_GENERATOR STREQUAL "RPM")
+  set(CPACK_RPM_COMPONENT_INSTALL ON)
+  set(CPACK_COMPONENTS_GROUPING ALL_COMPONENTS_IN_ONE)
+  set(CPACK_COMPONENTS_ALL program rpm)
+  set(CPACK_RPM_SPEC_MORE_DEFINE "%define packager ${CPACK_PACKAGE_CONTACT}
+%define _buildhost reproducible
+%define use_source_date_epoch_as_buildtime 1
+%define clamp_mtime_to_source_date_epoch 1
+%define source_date_epoch_from_changelog 0
+%define _build_id_links none")
+endif()

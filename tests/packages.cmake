@@ -7,7 +7,10 @@ set(packages_environment "CMAKE=${CMAKE_COMMAND};CPACK=${CMAKE_CPACK_COMMAND}")
 if(WIN32)
   # The zip of this Windows build.
   add_test(NAME packages_zip COMMAND ${packages_test} zip "${packages_work}" "${PROJECT_BINARY_DIR}")
-  set_tests_properties(packages_zip PROPERTIES ENVIRONMENT "${packages_environment}")
+  set_tests_properties(packages_zip PROPERTIES ENVIRONMENT "${packages_environment}" FIXTURES_SETUP windows_packages)
+  # The installer beside it, installed and removed under Wine.
+  add_test(NAME packages_msi COMMAND ${packages_test} msi "${packages_work}")
+  set_tests_properties(packages_msi PROPERTIES FIXTURES_REQUIRED windows_packages SKIP_RETURN_CODE 77 TIMEOUT 900)
   # Its manual, as assembled from the Windows page and the shared rules.
   add_test(NAME windows_manual_lint COMMAND ${packages_test} man-page "${PROJECT_BINARY_DIR}/packaging/fivesum.1")
   set_tests_properties(windows_manual_lint PROPERTIES SKIP_RETURN_CODE 77)
@@ -27,15 +30,18 @@ add_test(NAME packages_files COMMAND ${packages_test} files "${packages_work}" $
 add_test(NAME packages_lintian COMMAND ${packages_test} lintian "${packages_work}")
 add_test(NAME install_and_uninstall COMMAND ${packages_test} install "${packages_work}"
   "${PROJECT_SOURCE_DIR}/README.md")
+add_test(NAME packages_rpm COMMAND ${packages_test} rpm "${packages_work}" "${PROJECT_SOURCE_DIR}/packaging/description.txt")
+add_test(NAME packages_rpmlint COMMAND ${packages_test} rpmlint "${packages_work}" "${PROJECT_SOURCE_DIR}/packaging/rpmlint.toml")
 add_test(NAME man_page_lint COMMAND ${packages_test} man-page "${PROJECT_SOURCE_DIR}/doc/fivesum.1")
 set_tests_properties(packages_build PROPERTIES FIXTURES_SETUP packages)
-set_tests_properties(packages_files packages_lintian install_and_uninstall PROPERTIES FIXTURES_REQUIRED packages)
-# Without lintian, mandoc or groff these say so and count as skipped.
-set_tests_properties(packages_lintian man_page_lint PROPERTIES SKIP_RETURN_CODE 77)
+set_tests_properties(packages_files packages_lintian packages_rpm packages_rpmlint install_and_uninstall
+  PROPERTIES FIXTURES_REQUIRED packages)
+# Without lintian, rpm, rpmlint, mandoc or groff these say so and count as skipped.
+set_tests_properties(packages_lintian packages_rpm packages_rpmlint man_page_lint PROPERTIES SKIP_RETURN_CODE 77)
 
 add_test(NAME plain_configure COMMAND ${packages_test} plain-configure "${CMAKE_CURRENT_BINARY_DIR}/plain-configure"
   "${PROJECT_SOURCE_DIR}" "${CMAKE_GENERATOR}" "${CMAKE_CXX_COMPILER}")
 add_test(NAME packager_flags_kept COMMAND ${packages_test} packager-flags "${CMAKE_CURRENT_BINARY_DIR}/packager-flags"
   "${PROJECT_SOURCE_DIR}" "${CMAKE_GENERATOR}" "${CMAKE_CXX_COMPILER}")
-set_tests_properties(packages_build packages_files packages_lintian install_and_uninstall plain_configure
-  packager_flags_kept PROPERTIES ENVIRONMENT "${packages_environment}")
+set_tests_properties(packages_build packages_files packages_lintian packages_rpm install_and_uninstall
+  plain_configure packager_flags_kept PROPERTIES ENVIRONMENT "${packages_environment}")

@@ -4,9 +4,12 @@
 #   packages_test.sh files WORK STATIC
 #   packages_test.sh lintian WORK
 #   packages_test.sh install WORK README
+#   packages_test.sh rpm WORK DESCRIPTION
+#   packages_test.sh rpmlint WORK CONFIG
 #   packages_test.sh plain-configure WORK SOURCE GENERATOR CXX
 #   packages_test.sh packager-flags WORK SOURCE GENERATOR CXX
 #   packages_test.sh zip WORK BUILD
+#   packages_test.sh msi WORK
 #   packages_test.sh man-page PAGE
 #   packages_test.sh reproducible WORK REPOSITORY
 #   packages_test.sh source-package WORK REPOSITORY
@@ -289,7 +292,7 @@ packager-flags)
     fi
   done
   # Debian's default flags, as its packages are built (with CPPFLAGS in
-  # CXXFLAGS, as CMake reads no CPPFLAGS): the program is fully hardened.
+  # CXXFLAGS, as CMake reads no CPPFLAGS): the program has every kind.
   if command -v dpkg-buildflags >/dev/null; then
     build="$work/dpkg-buildflags"
     CXXFLAGS="$(dpkg-buildflags --get CXXFLAGS) $(dpkg-buildflags --get CPPFLAGS)" \
@@ -336,6 +339,163 @@ zip)
   fi
   exit $status
   ;;
+rpm)
+  # The RPM: its files with their modes and the licence marked as such, no
+  # folder but its own, its licence, description and change log; installed
+  # into an empty root it runs, and its removal leaves nothing of ours.
+  work=$(realpath -m -- "$1") description=$2
+  require rpmbuild rpm "the RPM"
+  package=$(only_file "$work/signed" '*.rpm')
+  status=0
+  if ! diff -u --label expected --label "$(basename "$package")" <(
+    printf '%s\n' '-rwxr-xr-x  root /usr/bin/fivesum' 'drwxr-xr-x  root /usr/share/licenses/fivesum' \
+      '-rw-r--r-- l root /usr/share/licenses/fivesum/LICENSE' '-rw-r--r-- d root /usr/share/man/man1/fivesum.1.gz'
+  ) <(rpm -qp --qf '[%{FILEMODES:perms} %{FILEFLAGS:fflags} %{FILEUSERNAME} %{FILENAMES}\n]' "$package"); then
+    status=1
+  fi
+  rpm -qp --qf 'License: %{LICENSE}\nPackager: %{PACKAGER}\nBuild host: %{BUILDHOST}\n' "$package"
+  if [[ $(rpm -qp --qf '%{LICENSE}' "$package") != MIT ]]; then
+    echo "the RPM's licence is not MIT" >&2
+    status=1
+  fi
+  # Two builds on one machine cannot show its name in their bytes.
+  if [[ $(rpm -qp --qf '%{BUILDHOST}' "$package") == "$(uname -n)" ]]; then
+    echo "the RPM names the machine it was built on" >&2
+    status=1
+  fi
+  if ! diff -u --label "$description" --label "the RPM's description" "$description" \
+      <(rpm -qp --qf '%{DESCRIPTION}\n' "$package"); then
+    status=1
+  fi
+  version=$(rpm -qp --qf '%{VERSION}-%{RELEASE}' "$package")
+  entry=$(rpm -qp --changelog "$package" | head -n 1)
+  if [[ $entry != "* "*" - $version" ]]; then
+    echo "the RPM's change log starts with \"$entry\", not with version $version" >&2
+    status=1
+  fi
+  if ! (cd "$(dirname "$package")" && sha256sum --check --quiet "$(basename "$package").sha256"); then
+    echo "$(basename "$package") has no .sha256 beside it that it matches" >&2
+    status=1
+  fi
+  # rpm changes root to install; a user who is not root does so in a user
+  # namespace of their own.
+  as_root=()
+  if ((EUID != 0)); then
+    as_root=(unshare --map-root-user)
+  fi
+  root="$work/rpm-root" database=/var/lib/rpm
+  rm -rf "$root" && mkdir "$root"
+  "${as_root[@]}" rpm --root "$root" --dbpath "$database" --initdb
+  "${as_root[@]}" rpm --root "$root" --dbpath "$database" -i --nodeps "$package"
+  line=$(echo 1 2 3 4 5 | "$root/usr/bin/fivesum")
+  echo "the installed program printed: $line"
+  if [[ $line != '3+,-4.39557' ]]; then
+    status=1
+  fi
+  "${as_root[@]}" rpm --root "$root" --dbpath "$database" -e fivesum
+  left=$(cd "$root" && find . -mindepth 1 -path ".$database" -prune -o \( -type f -o -name '*fivesum*' \) -print)
+  if [[ -n $left ]]; then
+    printf 'left after rpm -e:\n%s\n' "$left" >&2
+    status=1
+  fi
+  exit $status
+  ;;
+rpmlint)
+  # Only what no unsigned package built outside Fedora avoids is filtered,
+  # each with its reason in CONFIG.
+  work=$1 config=$2
+  require rpmbuild rpm "the RPM"
+  require rpmlint rpmlint "the RPM"
+  status=0
+  output=$(rpmlint -c "$config" "$(only_file "$work/signed" '*.rpm')") || status=$?
+  echo "$output"
+  grep -q ' 0 errors, 0 warnings' <<<"$output" && ((status == 0))
+  ;;
+msi)
+  # The installer that the zip check's cpack made in WORK, under Wine in a
+  # prefix of its own: it installs the zip's files in Program Files\fivesum,
+  # where a command window in another folder finds the program by name, and
+  # its removal takes the files, the folder, the uninstall entry and the
+  # PATH entry away again.
+  work=$(realpath -m -- "$1")
+  require wine wine "the MSI"
+  for tool in wixl msibuild faketime; do
+    require $tool "wixl msitools faketime" "the MSI"
+  done
+  package=$(only_file "$work" '*.msi')
+  name=$(basename "$package")
+  status=0
+  if ! (cd "$work" && sha256sum --check --quiet "$name.sha256"); then
+    echo "$name has no .sha256 beside it that it matches" >&2
+    status=1
+  fi
+  export WINEPREFIX="$work/msi-prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+  rm -rf "$WINEPREFIX"
+  wine wineboot -i >/dev/null 2>&1
+  trap 'wineserver -k' EXIT
+  drive=$WINEPREFIX/drive_c folder="$WINEPREFIX/drive_c/Program Files/fivesum"
+  cp "$package" "$drive/"
+  printf '1 2 3 4 5\r\n' >"$drive/readings.txt"
+  system_path() {
+    wine reg query 'HKLM\System\CurrentControlSet\Control\Session Manager\Environment' /v PATH |
+      tr -d '\r' | sed -n 's/^ *PATH *REG_[A-Z_]* *//p'
+  }
+  uninstall_entries() {
+    wine reg query 'HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall' /s | tr -d '\r' |
+      grep -c 'DisplayName.*fivesum' || true
+  }
+  # The first line that cmd in C:\windows prints for the command $1.
+  found_by_name() {
+    wine cmd /c "cd /d C:\\windows && $1 < C:\\readings.txt" 2>/dev/null | tr -d '\r' | head -n 1
+  }
+  path_before=$(system_path)
+  wine msiexec /i "C:\\$name" /qn
+  # The zip's files, byte for byte.
+  zip_folder=$(only_file "$work/unpacked" '*/fivesum.exe')
+  if ! diff -r "${zip_folder%/fivesum.exe}" "$folder"; then
+    echo "the MSI did not install the zip's files in Program Files\\fivesum" >&2
+    status=1
+  fi
+  echo "PATH after the install: $(system_path)"
+  installed='C:\Program Files\fivesum\'
+  if [[ $(system_path) != "$path_before;$installed" ]]; then
+    echo "the install did not add its folder at the end of the system's PATH" >&2
+    status=1
+  fi
+  if [[ $(uninstall_entries) != 1 ]]; then
+    echo "the install made no uninstall entry named fivesum" >&2
+    status=1
+  fi
+  for command in fivesum.exe fivesum; do
+    line=$(found_by_name $command)
+    echo "$command in C:\\windows printed: $line"
+    if [[ $line != '3+,-4.39557' ]]; then
+      status=1
+    fi
+  done
+  wine msiexec /x "C:\\$name" /qn
+  if [[ -e $folder ]]; then
+    printf 'left after the removal:\n%s\n' "$(find "$folder")" >&2
+    status=1
+  fi
+  # Wine's installer leaves the separator it added (an empty entry, which
+  # no search takes), not the folder.
+  path_after=$(system_path)
+  echo "PATH after the removal: $path_after"
+  if [[ ${path_after%;} != "$path_before" ]]; then
+    echo "the removal did not take its folder off the system's PATH" >&2
+    status=1
+  fi
+  if [[ $(uninstall_entries) != 0 ]]; then
+    echo "the removal left its uninstall entry" >&2
+    status=1
+  fi
+  if [[ -n $(found_by_name fivesum) ]]; then
+    echo "after the removal cmd still finds fivesum" >&2
+    status=1
+  fi
+  exit $status
+  ;;
 lintian)
   work=$1
   require lintian lintian "the .deb"
@@ -373,10 +533,15 @@ reproducible)
   unpacked=${unpacked%/CMakeLists.txt}
   build_and_pack "$unpacked"
   status=0
-  for artefact in $(cd "$first/build" && ls release/fivesum release/*.deb* release/*.tar.gz* \
-      windows/fivesum.exe windows/*.zip* wasi/fivesum.wasm source/*.tar.gz*); do
+  artefacts=$(cd "$first/build" && ls release/fivesum release/*.deb* release/*.rpm* release/*.tar.gz* \
+    windows/fivesum.exe windows/*.zip* windows/*.msi* wasi/fivesum.wasm source/*.tar.gz*)
+  for artefact in $artefacts; do
     for other in "$second" "$unpacked"; do
       if [[ $other == "$unpacked" && $artefact == source/* ]]; then
+        continue
+      fi
+      if [[ $other == "$second" && $artefact == *.rpm* ]]; then
+        echo "not made:   $artefact in ${other#"$work/"}, whose path has a space"
         continue
       fi
       if cmp -s "$first/build/$artefact" "$other/build/$artefact"; then
