@@ -14,11 +14,10 @@
 namespace fivesum::console {
 namespace {
 
-HANDLE open_device(const wchar_t* name, bool inherited)
+HANDLE open_device(const wchar_t* name)
 {
-    SECURITY_ATTRIBUTES attributes{sizeof attributes, nullptr, inherited ? TRUE : FALSE};
-    return CreateFileW(name, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &attributes,
-                       OPEN_EXISTING, 0, nullptr);
+    return CreateFileW(name, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                       0, nullptr);
 }
 
 bool is_console(HANDLE handle)
@@ -32,7 +31,7 @@ bool is_console(HANDLE handle)
 // changed when Ctrl-C ends it.
 class KeptMode {
 public:
-    explicit KeptMode(const wchar_t* buffer) : handle_(open_device(buffer, false))
+    explicit KeptMode(const wchar_t* buffer) : handle_(open_device(buffer))
     {
         kept_ = handle_ != INVALID_HANDLE_VALUE && GetConsoleMode(handle_, &mode_) != 0;
     }
@@ -54,51 +53,34 @@ private:
     bool kept_ = false;
 };
 
-// A standard stream, as descriptor and as handle, given `opened` while the
-// interpreter runs: it takes the descriptors through the C runtime and the
-// handles from ours. Both are put back after, to the same file and offset.
+// A standard descriptor given `opened` while the interpreter runs, and put
+// back after to the same file and offset. The C runtime's _dup2 makes an
+// inheritable copy and, onto 0, 1 or 2, sets the process's standard handle
+// too, so that the interpreter inherits both the descriptor and the handle.
 class StandIn {
 public:
-    StandIn(int descriptor, DWORD which, HANDLE opened)
-        : descriptor_(descriptor), which_(which), handle_(GetStdHandle(which)), saved_(_dup(descriptor))
+    StandIn(int descriptor, HANDLE opened) : descriptor_(descriptor), saved_(_dup(descriptor))
     {
-        const int given = opened == INVALID_HANDLE_VALUE
-            ? -1
-            : _open_osfhandle(reinterpret_cast<std::intptr_t>(opened), descriptor == 0 ? _O_RDONLY : _O_WRONLY);
-        in_place_ = given >= 0 && _dup2(given, descriptor) == 0;
-        if (given >= 0) {
-            _close(given);
-        }
-        if (in_place_) {
-            SetStdHandle(which, handle_of(descriptor));
-        }
+        const int given =
+            _open_osfhandle(reinterpret_cast<std::intptr_t>(opened), descriptor == 0 ? _O_RDONLY : _O_WRONLY);
+        _dup2(given, descriptor);
+        _close(given);
     }
     StandIn(const StandIn&) = delete;
     StandIn& operator=(const StandIn&) = delete;
     ~StandIn()
     {
-        if (!in_place_) {
-            if (saved_ >= 0) {
-                _close(saved_);
-            }
-        } else if (saved_ >= 0) {
+        if (saved_ >= 0) {
             _dup2(saved_, descriptor_);
             _close(saved_);
-            SetStdHandle(which_, handle_of(descriptor_));
         } else {
-            _close(descriptor_);
-            SetStdHandle(which_, handle_);
+            _close(descriptor_);  // closed as found
         }
     }
 
-    bool in_place() const { return in_place_; }
-
 private:
     int descriptor_;
-    DWORD which_;
-    HANDLE handle_;
     int saved_;
-    bool in_place_ = false;
 };
 
 std::atomic<bool> interrupted{false};
@@ -129,15 +111,11 @@ void run_pause()
     std::optional<StandIn> key_source;
     std::optional<StandIn> prompt_sink;
     if (!typed_at_console) {
-        key_source.emplace(0, STD_INPUT_HANDLE, open_device(L"NUL", true));
+        key_source.emplace(0, open_device(L"NUL"));
     }
     if (!is_console(handle_of(1))) {
-        const HANDLE console = open_device(L"CONOUT$", true);
-        prompt_sink.emplace(1, STD_OUTPUT_HANDLE,
-                            console != INVALID_HANDLE_VALUE ? console : open_device(L"NUL", true));
-    }
-    if ((key_source && !key_source->in_place()) || (prompt_sink && !prompt_sink->in_place())) {
-        return;
+        const HANDLE console = open_device(L"CONOUT$");
+        prompt_sink.emplace(1, console != INVALID_HANDLE_VALUE ? console : open_device(L"NUL"));
     }
     SetConsoleCtrlHandler(note_interrupt, TRUE);
     std::system("pause");
