@@ -209,10 +209,12 @@ TEST(WineSharedInput, TwoRunsTakeFiveNumbersEachAndLeaveTheRest)
 }
 
 // Standard input and output one file, in one of the ways a shell makes it,
-// run on twice: each line goes at the end of the file, after a CR LF if the file has no line end there, so that it
-// covers none of the bytes left for the next reader and never joins the last number. The input stays right after the
-// readings, unless only white space follows them: then it goes past all that was written, so that the next run takes
-// nothing, as it would from the file alone.
+// run on twice: each line goes at the end of the file, after a CR LF if the
+// file has no line end there, so that it covers none of the bytes left for
+// the next reader and never joins the last number. The input stays right
+// after the readings, unless only white space follows them: then it goes
+// past all that was written, so that the next run takes nothing, as it
+// would from the file alone.
 struct SharedForm {
     const char* name;
     const char* redirections;  // of the file named $2
