@@ -1,37 +1,135 @@
 #include "console.h"
 #include "handles-win32.h"
-#include "shared_file.h"
 
+#include <atomic>
+#include <cstdint>
 #include <cstdlib>
+#include <optional>
 
-// The Windows pause: the command interpreter's own "pause".
+#include <fcntl.h>
+
+// The Windows pause: the command interpreter's own "pause", which reads its
+// key from the console alone and shows its prompt there alone, so that it
+// takes nothing from a shared input and writes nothing into the output.
 namespace fivesum::console {
+namespace {
+
+HANDLE open_device(const wchar_t* name)
+{
+    return CreateFileW(name, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                       0, nullptr);
+}
+
+bool is_console(HANDLE handle)
+{
+    DWORD mode = 0;
+    return GetConsoleMode(handle, &mode) != 0;
+}
+
+// The mode of one of the console's buffers, put back as found. The
+// interpreter's "pause" changes the input's for its key and leaves it
+// changed when Ctrl-C ends it.
+class KeptMode {
+public:
+    explicit KeptMode(const wchar_t* buffer) : handle_(open_device(buffer))
+    {
+        kept_ = handle_ != INVALID_HANDLE_VALUE && GetConsoleMode(handle_, &mode_) != 0;
+    }
+    KeptMode(const KeptMode&) = delete;
+    KeptMode& operator=(const KeptMode&) = delete;
+    ~KeptMode()
+    {
+        if (kept_) {
+            SetConsoleMode(handle_, mode_);
+        }
+        if (handle_ != INVALID_HANDLE_VALUE) {
+            CloseHandle(handle_);
+        }
+    }
+
+private:
+    HANDLE handle_;
+    DWORD mode_ = 0;
+    bool kept_ = false;
+};
+
+// A standard descriptor given `opened` while the interpreter runs, and put
+// back after to the same file and offset. The C runtime's _dup2 makes an
+// inheritable copy and, onto 0, 1 or 2, sets the process's standard handle
+// too, so that the interpreter inherits both the descriptor and the handle.
+class StandIn {
+public:
+    StandIn(int descriptor, HANDLE opened) : descriptor_(descriptor), saved_(_dup(descriptor))
+    {
+        const int given =
+            _open_osfhandle(reinterpret_cast<std::intptr_t>(opened), descriptor == 0 ? _O_RDONLY : _O_WRONLY);
+        _dup2(given, descriptor);
+        _close(given);
+    }
+    StandIn(const StandIn&) = delete;
+    StandIn& operator=(const StandIn&) = delete;
+    ~StandIn()
+    {
+        if (saved_ >= 0) {
+            _dup2(saved_, descriptor_);
+            _close(saved_);
+        } else {
+            _close(descriptor_);  // closed as found
+        }
+    }
+
+private:
+    int descriptor_;
+    int saved_;
+};
+
+std::atomic<bool> interrupted{false};
+
+// Ctrl-C or Ctrl-Break at the pause ends the interpreter; the program
+// notes it and waits, so as to put the console back before it ends.
+BOOL WINAPI note_interrupt(DWORD event)
+{
+    if (event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT) {
+        interrupted = true;
+        return TRUE;
+    }
+    return FALSE;
+}
+
+void run_pause()
+{
+    const bool typed_at_console = is_console(handle_of(0));
+    // Keys typed before the prompt (a pasted second line, say) must not end
+    // the wait, or the line would flash by in a window that closes with us.
+    if (typed_at_console) {
+        FlushConsoleInputBuffer(handle_of(0));
+    }
+    const KeptMode input_mode(L"CONIN$");
+    const KeptMode output_mode(L"CONOUT$");
+    // From a file or a pipe there is no key to wait for: the interpreter
+    // reads NUL. Its prompt goes to the console, or nowhere without one.
+    std::optional<StandIn> key_source;
+    std::optional<StandIn> prompt_sink;
+    if (!typed_at_console) {
+        key_source.emplace(0, open_device(L"NUL"));
+    }
+    if (!is_console(handle_of(1))) {
+        const HANDLE console = open_device(L"CONOUT$");
+        prompt_sink.emplace(1, console != INVALID_HANDLE_VALUE ? console : open_device(L"NUL"));
+    }
+    SetConsoleCtrlHandler(note_interrupt, TRUE);
+    std::system("pause");
+    SetConsoleCtrlHandler(note_interrupt, FALSE);
+}
+
+}  // namespace
 
 void pause()
 {
-    // Keys typed before the prompt (a pasted second line, say) must not end
-    // the wait, or the line would flash by in a window that closes with us.
-    const HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
-    if (GetFileType(input) == FILE_TYPE_CHAR) {
-        FlushConsoleInputBuffer(input);
-    }
-    // "pause" reads a key from standard input, a file too, and writes its
-    // prompt where standard output stands: at the end of the input's file,
-    // it takes none of the bytes left for whoever reads next, nor covers any.
-    if (output_place() == OutputPlace::input_file) {
-        at_end_of_input_file([](std::string_view line_end) {
-            if (both_at_end()) {
-                write_out(line_end);
-                std::system("pause");
-            }
-        });
-    } else if (is_disk_file(0)) {
-        const long long left_at = _telli64(0);
-        _lseeki64(0, 0, SEEK_END);
-        std::system("pause");
-        _lseeki64(0, left_at, SEEK_SET);
-    } else {
-        std::system("pause");
+    run_pause();
+    // Ended as Windows ends a console program that Ctrl-C interrupts.
+    if (interrupted) {
+        ExitProcess(STATUS_CONTROL_C_EXIT);
     }
 }
 

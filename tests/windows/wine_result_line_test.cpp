@@ -1,21 +1,25 @@
 // Runs the cross-compiled Windows program under Wine, fed each whole input of
 // the shared table, and checks all that a user would see: the result line
-// ending in CR LF, then the text of the command interpreter's own "pause",
-// nothing on standard error, and exit status 0.
+// ending in CR LF and nothing else, nothing on standard error, and exit
+// status 0; and, at a console, the pause of the command interpreter.
 
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <ostream>
+#include <sstream>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <tuple>
 #include <utility>
 #include <vector>
@@ -70,6 +74,7 @@ std::vector<std::string> child_environment(const char* exponent_digits)
 
 using fivesum::testing::Ended;
 using fivesum::testing::Input;
+using fivesum::testing::Output;
 using fivesum::testing::Process;
 
 int exit_status(const Ended& ended)
@@ -161,17 +166,13 @@ using WineRun = std::tuple<std::size_t, bool, Input>;  // row, line end appended
 
 class WineResultLine : public ::testing::TestWithParam<WineRun> {};
 
-TEST_P(WineResultLine, IsFollowedByThePauseAndExitsZero)
+TEST_P(WineResultLine, IsAllTheOutputAndExitsZero)
 {
     const auto [index, line_end_appended, kind] = GetParam();
     const fivesum::testing::ResultLineCase row = fivesum::testing::result_line_cases().at(index);
     const std::string input = line_end_appended ? row.input + "\n" : row.input;
-    const std::string& pause_text = pause_alone().output;
-    ASSERT_NE(pause_text, "") << "the pause alone: " << how_it_ended(pause_alone());
-
     const Ended ended = run_under_wine(row, input, kind);
-    EXPECT_EQ(ended.output, row.expected + "\r\n" + pause_text)
-        << how_it_ended(ended) << "; the pause alone: " << how_it_ended(pause_alone());
+    EXPECT_EQ(ended.output, row.expected + "\r\n") << how_it_ended(ended);
     EXPECT_EQ(ended.error_output, "");
     EXPECT_EQ(exit_status(ended), 0) << how_it_ended(ended);
 }
@@ -179,18 +180,15 @@ TEST_P(WineResultLine, IsFollowedByThePauseAndExitsZero)
 // Two runs that share one input file each take their own five numbers, and
 // leave the rest for whoever reads next: the first leaves the file right
 // after its fifth, though blocks' worth of CR LF line ends come before it,
-// and neither's "pause" takes the byte after the fifth number, though it
-// reads standard input.
+// and neither's "pause" takes the byte after the fifth number.
 TEST(WineSharedInput, TwoRunsTakeFiveNumbersEachAndLeaveTheRest)
 {
-    const std::string& pause_text = pause_alone().output;
-    ASSERT_NE(pause_text, "") << "the pause alone: " << how_it_ended(pause_alone());
     std::string line_ends;
     for (int line = 0; line < 100000; ++line) {
         line_ends += "\r\n";
     }
     const std::string both_to_output = "\"$0\" \"$1\" && \"$0\" \"$1\" && exec cat";
-    const std::string two_lines = "3+,-4.39557\r\n" + pause_text + "8+,-4.39557\r\n" + pause_text;
+    const std::string two_lines = "3+,-4.39557\r\n8+,-4.39557\r\n";
     struct Case {
         std::string input;
         const std::string& script;
@@ -198,27 +196,25 @@ TEST(WineSharedInput, TwoRunsTakeFiveNumbersEachAndLeaveTheRest)
     };
     const Case cases[] = {
         {line_ends + "1 2 3 4 5\r\n6 7 8 9 10\r\nrest", both_to_output, two_lines + "\r\nrest"},
-        {"1 2 3 4 5-6 -7 -8 -9 -10\r\nrest", both_to_output,
-         "3+,-4.39557\r\n" + pause_text + "-8+,-4.39557\r\n" + pause_text + "\r\nrest"},
+        {"1 2 3 4 5-6 -7 -8 -9 -10\r\nrest", both_to_output, "3+,-4.39557\r\n-8+,-4.39557\r\n\r\nrest"},
     };
     for (const Case& row : cases) {
         const Ended ended =
             run({}, {"/bin/sh", "-c", row.script, WINE_PROGRAM, FIVESUM_EXE}, row.input, Input::file, nullptr);
         const std::string shown = row.script + (row.input.size() <= 40 ? " on " + row.input : "");
-        EXPECT_EQ(ended.output, row.output)
-            << shown << ": " << how_it_ended(ended) << "; the pause alone: " << how_it_ended(pause_alone());
+        EXPECT_EQ(ended.output, row.output) << shown << ": " << how_it_ended(ended);
         EXPECT_EQ(ended.error_output, "") << shown;
         EXPECT_EQ(exit_status(ended), 0) << shown << ": " << how_it_ended(ended);
     }
 }
 
 // Standard input and output one file, in one of the ways a shell makes it,
-// run on twice: each line, and each pause's prompt, goes at the end of the
-// file, after a CR LF if the file has no line end there, so that it covers
-// none of the bytes left for the next reader and never joins the last
-// number. The input stays right after the readings, unless only white space
-// follows them: then it goes past all that was written, so that the next
-// run takes nothing, as it would from the file alone.
+// run on twice: each line goes at the end of the file, after a CR LF if the
+// file has no line end there, so that it covers none of the bytes left for
+// the next reader and never joins the last number. The input stays right
+// after the readings, unless only white space follows them: then it goes
+// past all that was written, so that the next run takes nothing, as it
+// would from the file alone.
 struct SharedForm {
     const char* name;
     const char* redirections;  // of the file named $2
@@ -234,13 +230,9 @@ class WineSharedFile : public ::testing::TestWithParam<SharedForm> {};
 TEST_P(WineSharedFile, TheLineGoesAfterAllThatIsLeftForTheNextReader)
 {
     const char* form = GetParam().redirections;
-    const std::string& pause_text = pause_alone().output;
-    ASSERT_NE(pause_text, "") << "the pause alone: " << how_it_ended(pause_alone());
-    // The prompt may end without a line end, which the next line then puts first.
-    const std::string after_pause = pause_text.ends_with('\n') ? "" : "\r\n";
-    const std::string first = "3+,-4.39557\r\n" + pause_text;
-    const std::string second = after_pause + "8+,-4.39557\r\n" + pause_text;
-    const std::string none = after_pause + "0+,-0\r\n" + pause_text;
+    const std::string first = "3+,-4.39557\r\n";
+    const std::string second = "8+,-4.39557\r\n";
+    const std::string none = "0+,-0\r\n";
     struct Case {
         std::string contents;
         std::string appended;
@@ -307,33 +299,248 @@ std::vector<ReadMeCommand> read_me_commands()
     return commands;
 }
 
-// Each command of the read-me, run in turn by Wine's cmd in a folder that
-// holds fivesum.exe, as the zip unpacks, prints the lines the read-me shows,
-// each followed by the pause; one run's files stay for the next command.
-TEST(WineReadMe, EachCommandPrintsTheLinesShown)
+// What a Windows path names on this machine: Wine's drive Z: is the root.
+std::string windows_path(const std::string& path)
 {
-    const std::string& pause_text = pause_alone().output;
-    ASSERT_NE(pause_text, "") << "the pause alone: " << how_it_ended(pause_alone());
+    std::string named = "Z:" + path;
+    std::replace(named.begin(), named.end(), '/', '\\');
+    return named;
+}
+
+// fivesum.exe as a command line names it.
+std::string quoted_program()
+{
+    std::string command = "\"";
+    command += windows_path(FIVESUM_EXE);
+    return command + "\"";
+}
+
+// The pause's prompt as it shows on a screen, without the blanks after it.
+const std::string& prompt_shown()
+{
+    static const std::string prompt = [] {
+        std::string text = pause_alone().output;
+        text.erase(text.find_last_not_of(" \r\n") + 1);
+        return text;
+    }();
+    return prompt;
+}
+
+// One run of console_driver.exe on a console of its own, which Wine binds to
+// a new pseudo-terminal: what the driver saw, by name (its usage says which).
+using Seen = std::map<std::string, std::string>;
+
+struct AtConsole {
+    std::string command = quoted_program();
+    std::string input = "console";
+    std::string output = "console";
+    std::string text{};
+    std::string keys{};
+    std::string folder = ".";
+};
+
+Seen run_at_console(const AtConsole& run)
+{
+    for (int start = 1;; ++start) {
+        Process driver(
+            {.command = {"/bin/sh", "-c", "cd \"$1\" && shift && exec \"$@\"", WINE_PROGRAM, run.folder, WINE_PROGRAM,
+                         CONSOLE_DRIVER, run.command, run.input, run.output, run.text, prompt_shown(), run.keys},
+             .launcher = {},
+             .environment = child_environment(nullptr),
+             .input = Input::terminal,
+             .output = Output::terminal});
+        // Whatever Wine's console shows on the terminal is read, so that it never fills.
+        while (driver.running()) {
+            driver.screen_until([](const std::string&) { return false; }, std::chrono::milliseconds(50));
+        }
+        const Ended ended = driver.wait();
+        if (start < wine_starts && ended.error_output.find(wine_could_not_start) != std::string::npos) {
+            continue;
+        }
+        Seen seen;
+        std::istringstream lines(ended.error_output);
+        for (std::string line; std::getline(lines, line);) {
+            if (line.ends_with('\r')) {
+                line.pop_back();  // the driver's standard error is in text mode
+            }
+            const std::size_t equals = line.find('=');
+            if (equals != std::string::npos) {
+                seen[line.substr(0, equals)] = line.substr(equals + 1);
+            }
+        }
+        seen["driver"] = how_it_ended(ended);
+        return seen;
+    }
+}
+
+// Both modes of the console, before and after the run, and no word on
+// standard error.
+void expect_console_as_found(const Seen& seen, const std::string& row)
+{
+    EXPECT_EQ(seen.count("started"), 1U) << row << ": " << seen.at("driver");
+    EXPECT_EQ(seen.count("hung"), 0U) << row;
+    EXPECT_EQ(seen.at("input_mode_after"), seen.at("input_mode_before")) << row;
+    EXPECT_EQ(seen.at("output_mode_after"), seen.at("output_mode_before")) << row;
+    EXPECT_EQ(seen.at("error_output"), "") << row;
+}
+
+std::string value(const Seen& seen, const std::string& name)
+{
+    const auto found = seen.find(name);
+    return found == seen.end() ? "(not seen)" : found->second;
+}
+
+// Five numbers typed at the console, then what ends the pause: each row
+// waits for the prompt and for the pause's own mode on the console's input
+// before its key. The screen's rows are joined by "|".
+TEST(WineConsole, ThePauseWaitsForAKeyAndLeavesTheConsoleAsFound)
+{
+    ASSERT_NE(prompt_shown(), "") << "the pause alone: " << how_it_ended(pause_alone());
+    const std::string typed = "1 2 3 4 5\r";
+    const std::string shown = "1 2 3 4 5|3+,-4.39557|" + prompt_shown();
+    struct Row {
+        const char* keys;
+        std::string text;
+        const char* exit_code;
+    };
+    const Row rows[] = {
+        {"x", typed, "0x0"},
+        {"space", typed, "0x0"},
+        {"enter", typed, "0x0"},
+        {"esc", typed, "0x0"},
+        {"ctrl-c", typed, "0x0"},               // a key to the pause, which takes the console out of processed input
+        {"shift,x", typed, "0x0"},              // Shift alone is no key
+        {"output-mode,x", typed, "0x0"},        // changed meanwhile, as by another program
+        {"x", typed + "typed ahead", "0x0"},    // dropped before the pause, not its key
+        {"ctrl-c-event", typed, "0xc000013a"},  // as Windows ends a program Ctrl-C interrupts
+    };
+    for (const Row& row : rows) {
+        const std::string name = std::string(row.keys) + " after \"" + row.text + "\"";
+        const Seen seen = run_at_console({.text = row.text, .keys = row.keys});
+        expect_console_as_found(seen, name);
+        EXPECT_EQ(value(seen, "waited_for_each_key"), "yes") << name << ": " << value(seen, "screen");
+        EXPECT_NE(value(seen, "input_mode_at_pause"), value(seen, "input_mode_before")) << name;
+        EXPECT_EQ(value(seen, "keys_queued_at_pause"), "0") << name;
+        EXPECT_EQ(value(seen, "running_after_shift"), std::string(row.keys) == "shift,x" ? "yes" : "(not seen)")
+            << name;
+        EXPECT_EQ(value(seen, "screen"), shown) << name;
+        EXPECT_EQ(value(seen, "exit_code"), row.exit_code) << name << ": " << seen.at("driver");
+    }
+}
+
+// Standard output holds the line alone; the prompt shows on the console,
+// where the key is typed.
+TEST(WineConsole, ThePromptShowsOnTheConsoleWhenTheOutputIsRedirected)
+{
+    const Seen seen = run_at_console({.output = "file", .text = "1 2 3 4 5\r", .keys = "enter"});
+    expect_console_as_found(seen, "output to a file");
+    EXPECT_EQ(value(seen, "waited_for_each_key"), "yes") << value(seen, "screen");
+    EXPECT_EQ(value(seen, "output"), "3+,-4.39557\\r\\n");
+    EXPECT_EQ(value(seen, "screen"), "1 2 3 4 5|" + prompt_shown());
+    EXPECT_EQ(value(seen, "exit_code"), "0x0") << seen.at("driver");
+}
+
+// From a file or a pipe there is no key to wait for: the prompt shows and the
+// run ends. The pipe stays open until the program has ended, and the byte
+// written into it then is still there for whoever reads next.
+TEST(WineConsole, WithInputFromAFileOrAPipeThePauseDoesNotWait)
+{
+    for (const char* input : {"file", "pipe"}) {
+        const Seen seen = run_at_console({.input = input, .text = "1 2 3 4 5\n"});
+        expect_console_as_found(seen, input);
+        EXPECT_EQ(value(seen, "screen"), "3+,-4.39557|" + prompt_shown()) << input;
+        EXPECT_EQ(value(seen, "exit_code"), "0x0") << input << ": " << seen.at("driver");
+        EXPECT_EQ(value(seen, "next_reader_took"), std::string(input) == "pipe" ? "Q" : "(not seen)") << input;
+    }
+}
+
+// Without a console the pause has no key to read and nowhere to show its
+// prompt: on a pipe that stays open, the run ends as soon as the line is
+// out, and the byte that comes later is the next reader's.
+TEST(WineSharedInput, APipeHeldOpenIsNotWaitedOnAndKeepsItsNextByte)
+{
+    Process process({.command = {"/bin/sh", "-c", "\"$0\" \"$1\" && echo ended && exec cat", WINE_PROGRAM, FIVESUM_EXE},
+                     .launcher = {},
+                     .environment = child_environment(nullptr),
+                     .input = Input::pipe});
+    process.feed("1 2 3 4 5\n");
+    const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    while (process.output_so_far().find("ended") == std::string::npos && std::chrono::steady_clock::now() < until) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_EQ(process.output_so_far(), "3+,-4.39557\r\nended\n") << "the pipe held open";
+    process.feed("Q");
+    process.close_input();
+    const Ended ended = process.wait();
+    EXPECT_EQ(ended.output, "3+,-4.39557\r\nended\nQ") << how_it_ended(ended);
+    EXPECT_EQ(ended.error_output, "");
+}
+
+// The prompt of Windows' own cmd, as the read-me shows it, and the line the
+// read-me shows as typed and answered at the console: its first indented block.
+constexpr std::string_view windows_prompt = "Press any key to continue . . .";
+
+std::vector<std::string> read_me_typed_example()
+{
+    std::vector<std::string> lines;
+    std::ifstream file(FIVESUM_README, std::ios::binary);
+    for (std::string line; std::getline(file, line);) {
+        if (line.ends_with('\r')) {
+            line.pop_back();
+        }
+        if (line.starts_with("    ")) {
+            lines.push_back(line.substr(4));
+        } else if (!lines.empty()) {
+            break;
+        }
+    }
+    return lines;
+}
+
+// The read-me's lines as Wine's console shows them, joined by "|": the
+// prompt in Wine's words.
+std::string as_shown_under_wine(const std::vector<std::string>& lines)
+{
+    std::string shown;
+    for (std::size_t index = 0; index < lines.size(); ++index) {
+        std::string row = lines[index];
+        if (const std::size_t at = row.find(windows_prompt); at != std::string::npos) {
+            row.replace(at, windows_prompt.size(), prompt_shown());
+        }
+        shown += (index == 0 ? "" : "|") + row;
+    }
+    return shown;
+}
+
+TEST(WineReadMe, TheTypedExampleShowsWhatTheConsoleShows)
+{
+    const std::vector<std::string> lines = read_me_typed_example();
+    ASSERT_GE(lines.size(), 2U) << FIVESUM_README;
+    const Seen seen = run_at_console({.text = lines.front() + "\r", .keys = "x"});
+    expect_console_as_found(seen, "the typed example");
+    EXPECT_EQ(value(seen, "screen"), as_shown_under_wine(lines));
+    EXPECT_EQ(value(seen, "exit_code"), "0x0") << seen.at("driver");
+}
+
+// Each command of the read-me, run in turn by Wine's cmd at a console, in a
+// folder that holds fivesum.exe as the zip unpacks, shows the lines the
+// read-me shows below it; one run's files stay for the next command.
+TEST(WineReadMe, EachCommandShowsTheLinesShown)
+{
     const std::vector<ReadMeCommand> commands = read_me_commands();
     ASSERT_FALSE(commands.empty()) << FIVESUM_README;
     const std::filesystem::path folder =
         std::filesystem::temp_directory_path() / ("fivesum_readme_" + std::to_string(getpid()));
     std::filesystem::create_directory(folder);
     std::filesystem::copy_file(FIVESUM_EXE, folder / "fivesum.exe");
-    // Through a batch file, which takes the line as typed, quotes and all.
-    const std::string in_folder = "cd \"$1\" && exec \"$0\" \"$2\" /c run.cmd";
     for (const ReadMeCommand& shown : commands) {
+        // Through a batch file, which takes the line as typed, quotes and all.
         std::ofstream(folder / "run.cmd", std::ios::binary) << "@echo off\r\n" << shown.command << "\r\n";
-        std::string expected;
-        for (const std::string& line : shown.lines) {
-            expected += line + "\r\n" + pause_text;
-        }
-        const Ended ended =
-            run({}, {"/bin/sh", "-c", in_folder, WINE_PROGRAM, folder.string(), "C:\\windows\\system32\\cmd.exe"}, "",
-                Input::pipe, nullptr);
-        EXPECT_EQ(ended.output, expected) << shown.command << ": " << how_it_ended(ended);
-        EXPECT_EQ(ended.error_output, "") << shown.command;
-        EXPECT_EQ(exit_status(ended), 0) << shown.command << ": " << how_it_ended(ended);
+        const Seen seen =
+            run_at_console({.command = "C:\\windows\\system32\\cmd.exe /c run.cmd", .folder = folder.string()});
+        expect_console_as_found(seen, shown.command);
+        EXPECT_EQ(value(seen, "screen"), as_shown_under_wine(shown.lines)) << shown.command;
+        EXPECT_EQ(value(seen, "exit_code"), "0x0") << shown.command << ": " << seen.at("driver");
     }
     std::filesystem::remove_all(folder);
 }

@@ -4,6 +4,12 @@
 # tests join this build's.
 include(ExternalProject)
 
+# The Windows program of the console tests, which types at the program on a
+# console and reads the screen (console_driver.cpp).
+add_executable(console_driver ${CMAKE_CURRENT_LIST_DIR}/console_driver.cpp)
+target_link_options(console_driver PRIVATE -municode -static)
+target_link_libraries(console_driver PRIVATE fivesum_flags)
+
 set(wine_tests_dir ${PROJECT_BINARY_DIR}/wine-tests)
 ExternalProject_Add(wine_tests
   SOURCE_DIR ${CMAKE_CURRENT_LIST_DIR}
@@ -11,11 +17,12 @@ ExternalProject_Add(wine_tests
   CMAKE_ARGS
     -DCMAKE_BUILD_TYPE=Release
     -DFIVESUM_EXE=$<TARGET_FILE:fivesum>
+    -DCONSOLE_DRIVER=$<TARGET_FILE:console_driver>
     -DFIVESUM_README=${PROJECT_BINARY_DIR}/packaging/README.txt
     -DWINE_PREFIX=${PROJECT_BINARY_DIR}/wineprefix
   INSTALL_COMMAND ""
   BUILD_ALWAYS ON
-  DEPENDS fivesum)
+  DEPENDS fivesum console_driver)
 set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${wine_tests_dir}/CTestTestfile.cmake)
 
 # A program that needs a DLL of the compiler's (libstdc++, libgcc, winpthread)
