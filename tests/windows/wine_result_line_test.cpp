@@ -477,18 +477,21 @@ TEST(WineSharedInput, APipeHeldOpenIsNotWaitedOnAndKeepsItsNextByte)
 }
 
 // The prompt of Windows' own cmd, as the read-me shows it, and the line the
-// read-me shows as typed and answered at the console: its first indented block.
+// read-me shows as typed and answered at the console: the first indented
+// block of its section on typing the readings.
 constexpr std::string_view windows_prompt = "Press any key to continue . . .";
 
 std::vector<std::string> read_me_typed_example()
 {
     std::vector<std::string> lines;
     std::ifstream file(FIVESUM_README, std::ios::binary);
+    bool in_section = false;
     for (std::string line; std::getline(file, line);) {
         if (line.ends_with('\r')) {
             line.pop_back();
         }
-        if (line.starts_with("    ")) {
+        in_section = in_section || line == "Typing the readings";
+        if (in_section && line.starts_with("    ")) {
             lines.push_back(line.substr(4));
         } else if (!lines.empty()) {
             break;
