@@ -23,6 +23,7 @@
 #include "process_runner.h"
 #include "program_readings.h"
 #include "reading_input.h"
+#include "sanitizers.h"
 #include "spelling_maker.h"
 #include "summary.h"
 
@@ -30,18 +31,6 @@ namespace fivesum::testing {
 namespace {
 
 const std::string program = FIVESUM_PROGRAM;
-
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool sanitized = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool sanitized = true;
-#else
-constexpr bool sanitized = false;
-#endif
-#else
-constexpr bool sanitized = false;
-#endif
 
 // Not checked under the sanitizers, whose run-time alone is larger, nor
 // under an emulator, whose own memory is what is measured there.
@@ -226,7 +215,7 @@ void expect_small_and_constant(long early_kib, long late_kib, const Ended& ended
     ASSERT_GT(early_kib, 0) << what << ": no VmHWM in /proc";
     EXPECT_LE(late_kib - early_kib, peak_growth_limit_kib)
         << what << ": peak resident set grew from " << early_kib << " KiB";
-    if (!sanitized && program_launcher().empty()) {
+    if (!testkit::sanitized && program_launcher().empty()) {
         EXPECT_LT(ended.peak_resident_kib, peak_resident_limit_kib) << what;
     }
 }

@@ -407,5 +407,28 @@ TEST_P(PauseOrphaned, EndsOnceItsShellHasGone)
 INSTANTIATE_TEST_SUITE_P(, PauseOrphaned, ::testing::ValuesIn(orphaned_cases),
                          [](const ::testing::TestParamInfo<Orphaned>& info) { return info.param.name; });
 
+// The terminal of a background job that nothing may stop hangs up (its
+// window closed) where the hang-up is ignored: it tells no foreground any
+// more, and the pause ends instead of asking it again and again.
+TEST(PauseInTheBackgroundHungUp, EndsOnceTheTerminalHasGone)
+{
+    ShellSession session(bash, program);
+    ASSERT_TRUE(session.shows("shell> "));
+    session.type("trap '' HUP TTIN TTOU\n");
+    ASSERT_TRUE(session.shows("shell> "));
+    session.type(start_command("", true));
+    const std::optional<std::string> told_pid = session.told("pid", "0123456789");
+    ASSERT_TRUE(told_pid);
+    const pid_t pid = std::stoi(*told_pid);
+    ASSERT_TRUE(session.shows("0+,-0"));
+    const long slept = times_it_slept(pid);
+    ASSERT_TRUE(eventually([pid, slept] { return times_it_slept(pid) > slept; }));
+    session.hang_up();
+    if (!has_ended(pid)) {
+        ADD_FAILURE() << "still there, in state " << state_of(pid) << "; killed";
+        kill(pid, SIGKILL);
+    }
+}
+
 }  // namespace
 }  // namespace fivesum::testing

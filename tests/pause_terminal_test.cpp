@@ -34,6 +34,7 @@
 #include "paused_at_a_terminal.h"
 #include "process_runner.h"
 #include "process_state.h"
+#include "sanitizers.h"
 #include "shell_session.h"
 
 namespace fivesum::testing {
@@ -51,7 +52,7 @@ struct AtTheTerminal {
     int signal_at_prompt = 0;  // sent, `signal_times` times, after what is typed
     int signal_times = 1;
     bool still_waits = true;      // after all that
-    bool signal_ignored = false;  // so that it does not even wake the program
+    bool signal_ignored = false;  // or blocked, so that it does not even wake the program
     std::string key = "x";        // then typed; empty if the run is over by then
     int ending_signal = 0;        // what must end the run; 0 for exit status 0
 };
@@ -80,6 +81,9 @@ constexpr int ending_signals[] = {
     SIGSTKFLT,
 #endif
 };
+
+// Those of a fault, here sent from outside: AddressSanitizer handles them itself.
+constexpr int fault_signals[] = {SIGSEGV, SIGBUS, SIGFPE};
 
 std::vector<AtTheTerminal> at_the_terminal_cases()
 {
@@ -112,6 +116,17 @@ std::vector<AtTheTerminal> at_the_terminal_cases()
          .before_exec = [] { std::signal(SIGUSR1, SIG_IGN); },
          .signal_at_prompt = SIGUSR1,
          .signal_ignored = true},
+        // Blocked when the program started, it stays blocked: held back, it ends nothing.
+        {.name = "ABlockedSIGUSR1ChangesNothing",
+         .before_exec =
+             [] {
+                 sigset_t user_signal;
+                 sigemptyset(&user_signal);
+                 sigaddset(&user_signal, SIGUSR1);
+                 sigprocmask(SIG_BLOCK, &user_signal, nullptr);
+             },
+         .signal_at_prompt = SIGUSR1,
+         .signal_ignored = true},
         // Ignored only around its own write, SIGPIPE is as found in the wait.
         {.name = "AnIgnoredSIGPIPEChangesNothing",
          .before_exec = [] { std::signal(SIGPIPE, SIG_IGN); },
@@ -125,6 +140,7 @@ std::vector<AtTheTerminal> at_the_terminal_cases()
     };
     // Every signal whose default action ends the process.
     std::vector<int> ending(std::begin(ending_signals), std::end(ending_signals));
+    ending.insert(ending.end(), std::begin(fault_signals), std::end(fault_signals));
     ending.insert(ending.end(), {SIGRTMIN, SIGRTMIN + 5, SIGRTMAX});
     for (const int signal_number : ending) {
         cases.push_back({.name = "EndedBy" + signal_case_name(signal_number),
@@ -150,6 +166,9 @@ TEST_P(PauseAtATerminal, WaitsForOneKeyAndLeavesTheTerminalAsFound)
     if (run.signal_at_prompt == SIGRTMAX && !program_launcher().empty()) {
         GTEST_SKIP() << "qemu-user keeps the highest real-time signal for itself";
     }
+    if (testkit::sanitized && std::ranges::count(fault_signals, run.signal_at_prompt) != 0) {
+        GTEST_SKIP() << "AddressSanitizer handles the signals of a fault itself";
+    }
     Process paused(at_a_terminal(run.input, run.output, run.before_exec, run.found_settings));
     paused.feed("1 2 3 4 5\n" + run.typed_ahead);
     const std::string shown = paused.screen_until(prompt);
@@ -170,7 +189,8 @@ TEST_P(PauseAtATerminal, WaitsForOneKeyAndLeavesTheTerminalAsFound)
     }
     const bool woken = !run.typed_at_prompt.empty() || (run.signal_at_prompt != 0 && !run.signal_ignored);
     if (run.still_waits) {
-        EXPECT_TRUE(waits_again(paused.pid(), woken ? slept : -1)) << "the wait ended without a key";
+        EXPECT_TRUE(waits_again(paused.pid(), woken ? slept : -1, run.signal_ignored ? run.signal_at_prompt : 0))
+            << "the wait ended without a key";
     }
     paused.feed(run.key);
     const Ended ended = paused.wait(ample);

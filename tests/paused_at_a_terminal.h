@@ -13,6 +13,7 @@
 #include <cstring>
 #include <sstream>
 #include <string>
+#include <string_view>
 
 #include "process_runner.h"
 #include "process_state.h"
@@ -26,17 +27,22 @@ inline const std::string line_shown = "3+,-4.39557\r\n";
 // Far more than a key press takes to end the wait, even on a loaded machine.
 inline constexpr auto ample = std::chrono::seconds(20);
 
-// Back in its wait: asleep, with every signal sent so far dealt with, and
-// where something woke it, asleep since more than `slept_before` times. A
-// pause that a signal or a call cut short would have ended instead.
-inline bool waits_again(pid_t pid, long slept_before = -1)
+// Back in its wait: asleep, with every signal sent so far dealt with but
+// `held_back`, which may stay pending, and where something woke it, asleep
+// since more than `slept_before` times. A pause that a signal or a call cut
+// short would have ended instead.
+inline bool waits_again(pid_t pid, long slept_before = -1, int held_back = 0)
 {
+    const auto pending = [pid](std::string_view name) {
+        const std::string set = status_line(pid, name);
+        return set.empty() ? 0 : std::stoull(set, nullptr, 16);
+    };
+    const unsigned long long held = held_back == 0 ? 0 : 1ULL << (held_back - 1);
     char state = '?';
-    eventually([pid, slept_before, &state] {
+    eventually([pid, slept_before, &state, &pending, held] {
         state = state_of(pid);
-        const std::string pending = status_line(pid, "SigPnd") + status_line(pid, "ShdPnd");
         return state == 'Z' || state == '?'
-            || (state == 'S' && pending.find_first_not_of("\t0") == std::string::npos
+            || (state == 'S' && ((pending("SigPnd") | pending("ShdPnd")) & ~held) == 0
                 && times_it_slept(pid) > slept_before);
     });
     return state == 'S';

@@ -176,6 +176,9 @@ public:
     std::string screen_until(const std::function<bool(const std::string&)>& done, std::chrono::milliseconds limit);
     std::string screen_until(std::string_view wanted, std::chrono::milliseconds limit = std::chrono::seconds(10));
 
+    // Closes the terminal's other side, as a window closed does: the terminal hangs up.
+    void hang_up() { terminal_master_.reset(); }
+
     // The program's terminal, from the test's side, and its settings before the program started.
     int terminal() const { return terminal_.get(); }
     const termios& terminal_settings_at_start() const { return terminal_settings_at_start_; }

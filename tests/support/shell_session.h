@@ -49,6 +49,9 @@ public:
 
     Ended end();
 
+    // The terminal hangs up under the shell and its jobs.
+    void hang_up() { shell_.hang_up(); }
+
 private:
     struct Match {
         std::size_t start;
