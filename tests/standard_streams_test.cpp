@@ -472,17 +472,6 @@ TEST(SharedFile, AFailedCallCoversNothingLeftUnread)
     }
 }
 
-// The process that a trace of strace -f shows stopped by SIGSTOP; 0 while none is.
-pid_t stopped_in(const std::string& trace)
-{
-    const std::size_t at = trace.find(" --- stopped by SIGSTOP ---");
-    if (at == std::string::npos) {
-        return 0;
-    }
-    const std::size_t line = trace.rfind('\n', at) + 1;  // 0 where it is the first
-    return std::stoi(trace.substr(line, at - line));
-}
-
 // Another process appends to the shared file as the program writes its line,
 // as a log writer with O_APPEND does: strace stops the program right after
 // its last look at the file (whether it ends a line, its third pread), or
