@@ -152,6 +152,15 @@ constexpr SharedForm shared_forms[] = {
     {"< f >> f", false, O_WRONLY | O_APPEND},
 };
 
+// Whether the program can open its output's file anew for the line, as a
+// WASI module, given no directory, cannot: it then writes the line there
+// only where the output appends already.
+#ifdef FIVESUM_PROGRAM_OPENS_NO_FILE
+constexpr bool opens_its_output_anew = false;
+#else
+constexpr bool opens_its_output_anew = true;
+#endif
+
 // Standard input and output one file, run on twice, as by
 // `{ fivesum; fivesum; } <> f >&0`: each line goes at the end of the file,
 // after a line end if the file has none there, so that it overwrites none of
@@ -178,6 +187,9 @@ TEST(SharedFile, TheLineGoesAfterAllThatIsLeftForTheNextReader)
     };
     for (const Case& row : cases) {
         for (const SharedForm& form : shared_forms) {
+            if (!opens_its_output_anew && (form.output_flags & O_APPEND) == 0) {
+                continue;  // no line there: the failed calls below show it
+            }
             const NamedFile file(row.contents, static_cast<off_t>(row.size));
             const off_t size = file.size();
             ASSERT_EQ(size, std::max<std::int64_t>(row.size, std::ssize(row.contents))) << "the file not made";
@@ -448,6 +460,7 @@ TEST(SharedFile, AFailedCallCoversNothingLeftUnread)
         {"write", 1, "1 2 3 4 5\n", "", 9},                    // nothing written: the input stays
         // The file not opened anew: written only where the output appends already.
         {"openat", 1, "1 2 3 4 5\n", "", 9},
+        {"openat", 1, "1 2 3 4 5\n", "", 9, shared_forms[1]},  // the input not moved to the output's offset
         {"openat", 1, "1 2 3 4 5\n", "3+,-4.39557\n", 22, shared_forms[2]},
     };
     for (const Case& row : cases) {

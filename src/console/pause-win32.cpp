@@ -24,6 +24,7 @@ void pause()
                 write_out(line_end);
                 std::system("pause");
             }
+            return true;
         });
     } else if (is_disk_file(0)) {
         const long long left_at = _telli64(0);

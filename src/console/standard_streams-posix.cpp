@@ -25,8 +25,9 @@ namespace {
 // deleted. Where it cannot be opened (no /proc, a mode that no longer lets
 // us write), the text goes through the output only if that appends already:
 // at the end found before, it could cover a record appended meanwhile.
-// The output is left right after the text, as a write through it would.
-void append(std::string_view text)
+// The output is left right after the text, as a write through it would;
+// false where nothing was written.
+bool append(std::string_view text)
 {
     const int own = open("/proc/self/fd/1", O_WRONLY | O_APPEND | O_CLOEXEC);
     if (own >= 0) {
@@ -37,9 +38,10 @@ void append(std::string_view text)
             lseek(STDOUT_FILENO, past, SEEK_SET);
         }
         close(own);
-    } else if (const int found = fcntl(STDOUT_FILENO, F_GETFL); found >= 0 && (found & O_APPEND) != 0) {
-        write_all(STDOUT_FILENO, text);
+        return past > 0;
     }
+    const int found = fcntl(STDOUT_FILENO, F_GETFL);
+    return found >= 0 && (found & O_APPEND) != 0 && write_all(STDOUT_FILENO, text);
 }
 
 }  // namespace
@@ -109,12 +111,12 @@ void write_out(std::string_view text)
     write_all(STDOUT_FILENO, text);
 }
 
-void append_out(std::string_view line_end, std::string_view text)
+bool append_out(std::string_view line_end, std::string_view text)
 {
     // One write, so that nothing appended meanwhile comes between the two.
     std::string line(line_end);
     line += text;
-    append(line);
+    return append(line);
 }
 
 void write_standard_output(std::string_view text)

@@ -95,7 +95,7 @@ void write_out(std::string_view text)
     std::fflush(stdout);
 }
 
-void append_out(std::string_view line_end, std::string_view text)
+bool append_out(std::string_view line_end, std::string_view text)
 {
     // Line ends as text mode writes them, in one write, so that nothing
     // appended meanwhile comes between the two.
@@ -116,6 +116,7 @@ void append_out(std::string_view line_end, std::string_view text)
     at_the_end.OffsetHigh = 0xFFFFFFFF;
     DWORD written = 0;
     WriteFile(handle_of(1), line.data(), static_cast<DWORD>(line.size()), &written, &at_the_end);
+    return written != 0;
 }
 
 void write_standard_output(std::string_view text)
