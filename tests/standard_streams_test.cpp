@@ -458,6 +458,7 @@ TEST(SharedFile, AFailedCallCoversNothingLeftUnread)
         {"pread64", 1, "1 2 3 4 5\n", "3+,-4.39557\n", 9},     // the rest unknown: it may be readings
         {"pread64", 3, "1 2 3 4 5\n", "\n3+,-4.39557\n", 23},  // the last byte unknown: a line end first
         {"write", 1, "1 2 3 4 5\n", "", 9},                    // nothing written: the input stays
+        {"write", 1, "1 2 3 4 5\n", "", 9, shared_forms[1]},
         // The file not opened anew: written only where the output appends already.
         {"openat", 1, "1 2 3 4 5\n", "", 9},
         {"openat", 1, "1 2 3 4 5\n", "", 9, shared_forms[1]},  // the input not moved to the output's offset
