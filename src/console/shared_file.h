@@ -27,8 +27,8 @@ void input_back_to(long long offset);
 void input_past_written();
 
 // Writes `text` where the output stands, or at the end of the output's file
-// after `line_end`, in one go where the platform can: false where nothing
-// was written there.
+// after `line_end`, in one go where the platform can, and then says whether
+// anything was written there.
 void write_out(std::string_view text);
 bool append_out(std::string_view line_end, std::string_view text);
 
