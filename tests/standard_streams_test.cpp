@@ -152,6 +152,15 @@ constexpr SharedForm shared_forms[] = {
     {"< f >> f", false, O_WRONLY | O_APPEND},
 };
 
+// Whether the program can open its output's file anew for the line, as a
+// WASI module, given no directory, cannot: it then writes the line there
+// only where the output appends already.
+#ifdef FIVESUM_PROGRAM_OPENS_NO_FILE
+constexpr bool opens_its_output_anew = false;
+#else
+constexpr bool opens_its_output_anew = true;
+#endif
+
 // Standard input and output one file, run on twice, as by
 // `{ fivesum; fivesum; } <> f >&0`: each line goes at the end of the file,
 // after a line end if the file has none there, so that it overwrites none of
@@ -178,6 +187,9 @@ TEST(SharedFile, TheLineGoesAfterAllThatIsLeftForTheNextReader)
     };
     for (const Case& row : cases) {
         for (const SharedForm& form : shared_forms) {
+            if (!opens_its_output_anew && (form.output_flags & O_APPEND) == 0) {
+                continue;  // no line there: the failed calls below show it
+            }
             const NamedFile file(row.contents, static_cast<off_t>(row.size));
             const off_t size = file.size();
             ASSERT_EQ(size, std::max<std::int64_t>(row.size, std::ssize(row.contents))) << "the file not made";
@@ -427,47 +439,51 @@ TEST(SharedFile, AFailedCallCoversNothingLeftUnread)
     }
     struct Case {
         const char* calls;
-        int when;  // the first lseek moves the input back over what it read ahead, the first two preads find the rest
+        // The first lseek moves the input back over what it read ahead, the
+        // third and fourth move the output past the line; the first two
+        // preads find the rest.
+        int when;
         std::string contents;
         std::string appended;
         off_t left_at;
+        const SharedForm& form = shared_forms[0];
     };
     const std::string ten = "1 2 3 4 5 6 7 8 9 10";
     const Case cases[] = {
         {"%fstat", 1, ten, "", 9},                             // the input's
         {"%fstat", 2, ten, "", 9},                             // the output's
+        {"%fstat", 3, ten, "", 9},                             // the end
         {"lseek,_llseek", 2, ten, "", 9},                      // where the input stands
-        {"lseek,_llseek", 3, ten, "", 9},                      // the end
-        {"lseek,_llseek", 4, ten, "\n3+,-4.39557\n", 33},      // the input put back: it stays at the end
+        {"lseek,_llseek", 5, ten, "\n3+,-4.39557\n", 33},      // the input put back: it stays at the end
         {"pread64", 1, "1 2 3 4 5\n", "3+,-4.39557\n", 9},     // the rest unknown: it may be readings
         {"pread64", 3, "1 2 3 4 5\n", "\n3+,-4.39557\n", 23},  // the last byte unknown: a line end first
+        {"write", 1, "1 2 3 4 5\n", "", 9},                    // nothing written: the input stays
+        {"write", 1, "1 2 3 4 5\n", "", 9, shared_forms[1]},
+        // The file not opened anew: written only where the output appends already.
+        {"openat", 1, "1 2 3 4 5\n", "", 9},
+        {"openat", 1, "1 2 3 4 5\n", "", 9, shared_forms[1]},  // the input not moved to the output's offset
+        {"openat", 1, "1 2 3 4 5\n", "3+,-4.39557\n", 22, shared_forms[2]},
     };
     for (const Case& row : cases) {
         const NamedFile file(row.contents);
         const std::string injected = std::string(row.calls) + ":error=EIO:when=" + std::to_string(row.when);
+        const std::string shown = std::string(row.form.shell_form) + ", " + injected;
         const NamedFile trace("");
-        const int fd = file.open(O_RDWR);
-        const Ended ended = run_on(fd, fd,
-                                   {strace, "-o", trace.name(), "-P", file.name(), std::string("--trace=") + row.calls,
-                                    "--inject=" + injected});
-        EXPECT_NE(trace.contents().find("(INJECTED)"), std::string::npos) << injected << " not injected";
-        EXPECT_EQ(file.contents(), row.contents + row.appended) << injected;
-        EXPECT_EQ(lseek(fd, 0, SEEK_CUR), row.left_at) << injected;
-        EXPECT_EQ(ended.error_output, "") << injected;
-        EXPECT_TRUE(ended.exited_with_zero()) << injected << ", wait status " << ended.wait_status;
-        close(fd);
+        const int input_fd = file.open(row.form.one_description ? O_RDWR : O_RDONLY);
+        const int output_fd = row.form.one_description ? input_fd : file.open(row.form.output_flags);
+        const Ended ended = run_on(input_fd, output_fd,
+                                   {strace, "-o", trace.name(), "--quiet=path-resolution", "-P", file.name(), "-P",
+                                    "/proc/self/fd/1", std::string("--trace=") + row.calls, "--inject=" + injected});
+        EXPECT_NE(trace.contents().find("(INJECTED)"), std::string::npos) << shown << " not injected";
+        EXPECT_EQ(file.contents(), row.contents + row.appended) << shown;
+        EXPECT_EQ(lseek(input_fd, 0, SEEK_CUR), row.left_at) << shown;
+        EXPECT_EQ(ended.error_output, "") << shown;
+        EXPECT_TRUE(ended.exited_with_zero()) << shown << ", wait status " << ended.wait_status;
+        close(input_fd);
+        if (output_fd != input_fd) {
+            close(output_fd);
+        }
     }
-}
-
-// The process that a trace of strace -f shows stopped by SIGSTOP; 0 while none is.
-pid_t stopped_in(const std::string& trace)
-{
-    const std::size_t at = trace.find(" --- stopped by SIGSTOP ---");
-    if (at == std::string::npos) {
-        return 0;
-    }
-    const std::size_t line = trace.rfind('\n', at) + 1;  // 0 where it is the first
-    return std::stoi(trace.substr(line, at - line));
 }
 
 // Another process appends to the shared file as the program writes its line,
@@ -540,6 +556,50 @@ TEST(SharedFile, WhatAnotherProcessAppendsMeanwhileStaysAndTheFlagsAsFound)
             if (output_fd != input_fd) {
                 close(output_fd);
             }
+        }
+    }
+}
+
+// A process that shares the output's open file description, under the
+// shell's `<> f` or `1<> f`, and updates a record in place with pwrite, finds
+// it where it put it: strace stops the program right after its write, and
+// the test, as that sharer, rewrites the record meanwhile. (On Linux a pwrite
+// through a description with O_APPEND goes to the end instead.) Where the
+// description appends by the user's own `>>`, so does the sharer's pwrite,
+// whatever the program does.
+TEST(SharedFile, ASharersWritesInPlaceStayWhereItPutsThem)
+{
+    const std::string strace = strace_for_the_program();
+    if (strace.empty()) {
+        GTEST_SKIP() << "needs strace, and the program run without an emulator";
+    }
+    const std::string readings = "1 2 3 4 5\nstatus:000\n";
+    const std::string_view update = "status:999\n";
+    for (const SharedForm& form : shared_forms) {
+        if ((form.output_flags & O_APPEND) != 0) {
+            continue;
+        }
+        const NamedFile file(readings);
+        const NamedFile trace("");
+        const int input_fd = file.open(form.one_description ? O_RDWR : O_RDONLY);
+        const int output_fd = form.one_description ? input_fd : file.open(form.output_flags);
+        Process process(launch_on(input_fd, output_fd,
+                                  {strace, "-f", "-o", trace.name(), "-P", file.name(), "--trace=write",
+                                   "--inject=write:signal=SIGSTOP:when=1"}));
+        pid_t stopped = 0;
+        EXPECT_TRUE(eventually([&] { return (stopped = stopped_in(trace.contents())) != 0 || !process.running(); }))
+            << form.shell_form << ": never stopped; the trace:\n"
+            << trace.contents();
+        EXPECT_EQ(pwrite(output_fd, update.data(), update.size(), 10), std::ssize(update)) << std::strerror(errno);
+        if (stopped != 0) {
+            kill(stopped, SIGCONT);
+        }
+        const Ended ended = process.wait();
+        EXPECT_EQ(file.contents(), "1 2 3 4 5\nstatus:999\n3+,-4.39557\n") << form.shell_form;
+        EXPECT_TRUE(ended.exited_with_zero()) << form.shell_form << ", wait status " << ended.wait_status;
+        close(input_fd);
+        if (output_fd != input_fd) {
+            close(output_fd);
         }
     }
 }

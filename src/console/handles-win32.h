@@ -20,11 +20,4 @@ inline bool is_disk_file(int descriptor)
     return GetFileType(handle_of(descriptor)) == FILE_TYPE_DISK;
 }
 
-// Input and output may have one offset or two: both go to the end, where
-// whatever is written next takes none of the input's bytes and covers none.
-inline bool both_at_end()
-{
-    return _lseeki64(0, 0, SEEK_END) >= 0 && _lseeki64(1, 0, SEEK_END) >= 0;
-}
-
 }  // namespace fivesum::console

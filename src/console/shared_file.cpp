@@ -36,7 +36,7 @@ bool ends_a_line(long long end)
 
 }  // namespace
 
-void at_end_of_input_file(const std::function<void(std::string_view line_end)>& write)
+void at_end_of_input_file(const std::function<bool(std::string_view line_end)>& write)
 {
     // Written where the output stands, at the input's own offset or before
     // it, the text could cover bytes left for whoever reads next: without
@@ -47,10 +47,10 @@ void at_end_of_input_file(const std::function<void(std::string_view line_end)>& 
         return;
     }
     const bool nothing_left = only_white_space_from(left_at);
-    write(ends_a_line(end) ? "" : "\n");
+    const bool written = write(ends_a_line(end) ? "" : "\n");
     // If this seek fails, the input is left at the end: what was left unread
     // is then skipped by whoever reads on, but never covered.
-    if (nothing_left) {
+    if (nothing_left && written) {
         input_past_written();
     } else {
         input_back_to(left_at);
@@ -64,7 +64,7 @@ void write_by_place(std::string_view text)
         write_out(text);  // where the output stands, as any program writes
         break;
     case OutputPlace::input_file:
-        at_end_of_input_file([text](std::string_view line_end) { append_out(line_end, text); });
+        at_end_of_input_file([text](std::string_view line_end) { return append_out(line_end, text); });
         break;
     case OutputPlace::unknown:
         break;  // it might be the input's file, and cover readings left unread

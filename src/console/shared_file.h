@@ -27,17 +27,19 @@ void input_back_to(long long offset);
 void input_past_written();
 
 // Writes `text` where the output stands, or at the end of the output's file
-// after `line_end`, in one go where the platform can.
+// after `line_end`, in one go where the platform can, and then says whether
+// anything was written there.
 void write_out(std::string_view text);
-void append_out(std::string_view line_end, std::string_view text);
+bool append_out(std::string_view line_end, std::string_view text);
 
 // Runs `write`, given the line end it must write first ("" or "\n"), at the
-// end of the input's own file. The input then goes back where the readings
-// left it, unless only white space was left from there: then it moves past
-// what was written, so that whoever reads on takes from the file what it
-// would have taken without it, nothing. Where the offsets cannot be told,
-// `write` does not run, as it could cover readings left unread.
-void at_end_of_input_file(const std::function<void(std::string_view line_end)>& write);
+// end of the input's own file; it says whether it wrote anything. The input
+// then goes back where the readings left it, unless only white space was
+// left from there and something was written: then it moves past that, so
+// that whoever reads on takes from the file what it would have taken without
+// it, nothing. Where the offsets cannot be told, `write` does not run, as it
+// could cover readings left unread.
+void at_end_of_input_file(const std::function<bool(std::string_view line_end)>& write);
 
 // Writes `text` by the rule: where the output stands when it is not the
 // input's file, at the end of that file when it is, and nowhere when it

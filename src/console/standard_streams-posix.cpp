@@ -18,23 +18,30 @@ namespace fivesum::console {
 namespace {
 
 // Writes `text` at the end of the output's file, after all that another
-// process has appended meanwhile: with O_APPEND in effect for the write. The
-// flag belongs to the open file description, which others may share (the
-// shell's `<> f`), so it is set for the write alone, with every signal held
-// back, and then put back as found. Nothing is written where it cannot be set.
-void append(std::string_view text)
+// process has appended meanwhile, through an open of the file of its own with
+// O_APPEND: the output's open file description may be the shell's or another
+// process's too (`<> f`), and its flags are theirs to set. On Linux the
+// descriptor's link in /proc opens the file itself anew, even renamed or
+// deleted. Where it cannot be opened (no /proc, a mode that no longer lets
+// us write), the text goes through the output only if that appends already:
+// at the end found before, it could cover a record appended meanwhile.
+// The output is left right after the text, as a write through it would;
+// false where nothing was written.
+bool append(std::string_view text)
 {
-    const int found = fcntl(STDOUT_FILENO, F_GETFL);
-    if (found >= 0 && (found & O_APPEND) != 0) {
-        write_all(STDOUT_FILENO, text);
-    } else if (found >= 0) {
-        with_signals_held([found, text] {
-            if (fcntl(STDOUT_FILENO, F_SETFL, found | O_APPEND) == 0) {
-                write_all(STDOUT_FILENO, text);
-                fcntl(STDOUT_FILENO, F_SETFL, found);
-            }
-        });
+    const int own = open("/proc/self/fd/1", O_WRONLY | O_APPEND | O_CLOEXEC);
+    if (own >= 0) {
+        write_all(own, text);
+        // 0 where nothing was written: the output then stays where it was.
+        const off_t past = lseek(own, 0, SEEK_CUR);
+        if (past > 0) {
+            lseek(STDOUT_FILENO, past, SEEK_SET);
+        }
+        close(own);
+        return past > 0;
     }
+    const int found = fcntl(STDOUT_FILENO, F_GETFL);
+    return found >= 0 && (found & O_APPEND) != 0 && write_all(STDOUT_FILENO, text);
 }
 
 }  // namespace
@@ -77,7 +84,9 @@ long long input_offset()
 
 long long end_of_output()
 {
-    return lseek(STDOUT_FILENO, 0, SEEK_END);
+    // Asked of the file, not found by a seek, so that no offset moves.
+    struct stat output = {};
+    return fstat(STDOUT_FILENO, &output) == 0 ? output.st_size : -1;
 }
 
 long long read_input_at(long long offset, std::span<unsigned char> buffer)
@@ -92,9 +101,8 @@ void input_back_to(long long offset)
 
 void input_past_written()
 {
-    // The output may share the input's offset, which the write has just
-    // moved. Past the text is where the write left the output, not the end,
-    // which another process may have moved on since.
+    // Past the text is where the write left the output, not the end, which
+    // another process may have moved on since.
     lseek(STDIN_FILENO, lseek(STDOUT_FILENO, 0, SEEK_CUR), SEEK_SET);
 }
 
@@ -103,12 +111,12 @@ void write_out(std::string_view text)
     write_all(STDOUT_FILENO, text);
 }
 
-void append_out(std::string_view line_end, std::string_view text)
+bool append_out(std::string_view line_end, std::string_view text)
 {
     // One write, so that nothing appended meanwhile comes between the two.
     std::string line(line_end);
     line += text;
-    append(line);
+    return append(line);
 }
 
 void write_standard_output(std::string_view text)

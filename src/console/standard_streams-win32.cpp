@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <span>
+#include <string>
 
 #include <fcntl.h>
 
@@ -56,16 +57,23 @@ long long input_offset()
 
 long long end_of_output()
 {
-    return _lseeki64(0, 0, SEEK_END);
+    LARGE_INTEGER size = {};
+    return GetFileSizeEx(handle_of(1), &size) != 0 ? size.QuadPart : -1;
 }
 
-// Moves the input, which the rule puts back after.
 long long read_input_at(long long offset, std::span<unsigned char> buffer)
 {
-    if (_lseeki64(0, offset, SEEK_SET) < 0) {
-        return -1;
-    }
-    return _read(0, buffer.data(), static_cast<unsigned>(buffer.size()));
+    // A read at an offset moves the handle's offset past what it read: it
+    // goes back where it was.
+    const long long left_at = input_offset();
+    OVERLAPPED at = {};
+    at.Offset = static_cast<DWORD>(offset);
+    at.OffsetHigh = static_cast<DWORD>(offset >> 32);
+    DWORD count = 0;
+    const bool read = ReadFile(handle_of(0), buffer.data(), static_cast<DWORD>(buffer.size()), &count, &at) != 0
+        || GetLastError() == ERROR_HANDLE_EOF;
+    input_back_to(left_at);
+    return read ? count : -1;
 }
 
 void input_back_to(long long offset)
@@ -75,7 +83,9 @@ void input_back_to(long long offset)
 
 void input_past_written()
 {
-    _lseeki64(0, 0, SEEK_END);
+    // Past the text is where the write left the output, not the end, which
+    // another process may have moved on since.
+    _lseeki64(0, _telli64(1), SEEK_SET);
 }
 
 void write_out(std::string_view text)
@@ -85,12 +95,28 @@ void write_out(std::string_view text)
     std::fflush(stdout);
 }
 
-void append_out(std::string_view line_end, std::string_view text)
+bool append_out(std::string_view line_end, std::string_view text)
 {
-    if (both_at_end()) {
-        write_out(line_end);
-        write_out(text);
+    // Line ends as text mode writes them, in one write, so that nothing
+    // appended meanwhile comes between the two.
+    std::string line;
+    for (const std::string_view part : {line_end, text}) {
+        for (const char c : part) {
+            if (c == '\n') {
+                line += '\r';
+            }
+            line += c;
+        }
     }
+    // At the offset that means the end of the file at the moment of the
+    // write, as through a handle opened for appending alone; the output is
+    // left right after the text.
+    OVERLAPPED at_the_end = {};
+    at_the_end.Offset = 0xFFFFFFFF;
+    at_the_end.OffsetHigh = 0xFFFFFFFF;
+    DWORD written = 0;
+    WriteFile(handle_of(1), line.data(), static_cast<DWORD>(line.size()), &written, &at_the_end);
+    return written != 0;
 }
 
 void write_standard_output(std::string_view text)

@@ -22,16 +22,4 @@ void without_write_signals(const std::function<void()>& write)
     }
 }
 
-// Held back, the signal that a write raises waits, and comes in when the
-// mask is put back: inside without_write_signals, still ignored.
-void with_signals_held(const std::function<void()>& action)
-{
-    sigset_t every;
-    sigfillset(&every);
-    sigset_t found;
-    sigprocmask(SIG_BLOCK, &every, &found);
-    action();
-    sigprocmask(SIG_SETMASK, &found, nullptr);
-}
-
 }  // namespace fivesum::console

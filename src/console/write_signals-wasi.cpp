@@ -9,9 +9,4 @@ void without_write_signals(const std::function<void()>& write)
     write();
 }
 
-void with_signals_held(const std::function<void()>& action)
-{
-    action();
-}
-
 }  // namespace fivesum::console

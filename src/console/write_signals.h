@@ -3,8 +3,8 @@
 #include <functional>
 
 // The signals around the standard streams' writes: write_signals-posix.cpp,
-// and on WASI, which has none, write_signals-wasi.cpp, where both only run
-// what they are given.
+// and on WASI, which has none, write_signals-wasi.cpp, where it only runs
+// what it is given.
 namespace fivesum::console {
 
 // Runs `write` so that a reader that has gone away, or a file-size limit,
@@ -12,10 +12,5 @@ namespace fivesum::console {
 // SIGXFSZ are ignored meanwhile, then put back as found, so that in the
 // pause's wait they end the process as every other ending signal does.
 void without_write_signals(const std::function<void()>& write);
-
-// Runs `action` with every signal that can be held back held back, let in
-// once it has returned: none ends the process before the action has put
-// back what it changed for its own length.
-void with_signals_held(const std::function<void()>& action);
 
 }  // namespace fivesum::console

@@ -67,4 +67,14 @@ bool eventually(const std::function<bool()>& holds, std::chrono::seconds ceiling
     return true;
 }
 
+pid_t stopped_in(const std::string& trace)
+{
+    const std::size_t at = trace.find(" --- stopped by SIGSTOP ---");
+    if (at == std::string::npos) {
+        return 0;
+    }
+    const std::size_t line = trace.rfind('\n', at) + 1;  // 0 where it is the first
+    return std::stoi(trace.substr(line, at - line));
+}
+
 }  // namespace fivesum::testing

@@ -33,4 +33,7 @@ long processor_ticks(pid_t pid);
 // within the ceiling, which is there only for a hang.
 bool eventually(const std::function<bool()>& holds, std::chrono::seconds ceiling = std::chrono::minutes(2));
 
+// The process that a trace of strace -f shows stopped by SIGSTOP; 0 while none is.
+pid_t stopped_in(const std::string& trace);
+
 }  // namespace fivesum::testing

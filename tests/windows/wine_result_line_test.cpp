@@ -5,11 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -25,6 +28,7 @@
 #include <vector>
 
 #include "process_runner.h"
+#include "process_state.h"
 #include "result_line_cases.h"
 
 extern char** environ;
@@ -153,6 +157,13 @@ TEST(WinePrefix, Starts)
     EXPECT_EQ(exit_status(ended), 0) << how_it_ended(ended);
 }
 
+// The text of a file, whole.
+std::string contents_of(const std::string& name)
+{
+    std::ifstream file(name, std::ios::binary);
+    return {std::istreambuf_iterator<char>(file), {}};
+}
+
 // Everything after the result line is compared with this text, so it must
 // be something: a pause that printed nothing would hide a missing one.
 TEST(WineCommandInterpreter, PauseSaysSomethingAndSucceeds)
@@ -188,6 +199,7 @@ TEST(WineSharedInput, TwoRunsTakeFiveNumbersEachAndLeaveTheRest)
         line_ends += "\r\n";
     }
     const std::string both_to_output = "\"$0\" \"$1\" && \"$0\" \"$1\" && exec cat";
+    const std::string one_to_output = "\"$0\" \"$1\" && exec cat";
     const std::string two_lines = "3+,-4.39557\r\n8+,-4.39557\r\n";
     struct Case {
         std::string input;
@@ -197,6 +209,7 @@ TEST(WineSharedInput, TwoRunsTakeFiveNumbersEachAndLeaveTheRest)
     const Case cases[] = {
         {line_ends + "1 2 3 4 5\r\n6 7 8 9 10\r\nrest", both_to_output, two_lines + "\r\nrest"},
         {"1 2 3 4 5-6 -7 -8 -9 -10\r\nrest", both_to_output, "3+,-4.39557\r\n-8+,-4.39557\r\n\r\nrest"},
+        {"1 2 3 4 5\n", one_to_output, "3+,-4.39557\r\n\n"},  // one byte read past the fifth
     };
     for (const Case& row : cases) {
         const Ended ended =
@@ -206,6 +219,40 @@ TEST(WineSharedInput, TwoRunsTakeFiveNumbersEachAndLeaveTheRest)
         EXPECT_EQ(ended.error_output, "") << shown;
         EXPECT_EQ(exit_status(ended), 0) << shown << ": " << how_it_ended(ended);
     }
+}
+
+// A piped input that comes in pieces, each one read of its own, the first a
+// single byte: each read counts, however short. The output is a file, which
+// the line goes into where it stands.
+TEST(WinePipeInPieces, EachReadCountsAndTheOutputFileIsWritten)
+{
+    const std::string name =
+        (std::filesystem::temp_directory_path() / ("fivesum_pieces_" + std::to_string(getpid()))).string();
+    const int output_fd = open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    int ends[2];
+    ASSERT_EQ(pipe2(ends, O_CLOEXEC), 0);
+    Process process({.command = {FIVESUM_EXE},
+                     .launcher = {WINE_PROGRAM},
+                     .environment = child_environment(nullptr),
+                     .input = Input::closed,
+                     .output = fivesum::testing::Output::file,
+                     .output_file = output_fd,
+                     .before_exec = [&ends] { dup2(ends[0], STDIN_FILENO); }});
+    close(ends[0]);
+    close(output_fd);
+    std::signal(SIGPIPE, SIG_IGN);  // a program that ends early must fail the test, not kill it
+    for (const std::string_view piece : {"1", " 2 3 4 5"}) {
+        int waiting = 0;
+        EXPECT_TRUE(fivesum::testing::eventually([&] {
+            return ioctl(ends[1], FIONREAD, &waiting) == 0 && waiting == 0;
+        })) << "the program has not read what the pipe holds";
+        EXPECT_EQ(write(ends[1], piece.data(), piece.size()), std::ssize(piece));
+    }
+    close(ends[1]);
+    const Ended ended = process.wait();
+    EXPECT_EQ(contents_of(name), "3+,-4.39557\r\n") << how_it_ended(ended);
+    EXPECT_EQ(exit_status(ended), 0) << how_it_ended(ended);
+    unlink(name.c_str());
 }
 
 // Standard input and output one file, in one of the ways a shell makes it,
@@ -242,6 +289,7 @@ TEST_P(WineSharedFile, TheLineGoesAfterAllThatIsLeftForTheNextReader)
         {"1 2 3 4 5\n6 7 8 9 10\nrest\n", first + second, "\nrest\n" + first + second},
         {"1 2 3 4 5 6 7 8 9 10", "\r\n" + first + second, "\r\n" + first + second},
         {"1 2 3 4 5\r\n", first + none, ""},
+        {"", none + none, ""},
     };
     // The file is made anew from the input at each start; the last `cat`
     // writes to the test, not to the file: 3 is the output captured.
@@ -268,6 +316,99 @@ INSTANTIATE_TEST_SUITE_P(Forms, WineSharedFile,
                                            SharedForm{"two_offsets", "< \"$2\" 1<> \"$2\""},
                                            SharedForm{"appending", "< \"$2\" >> \"$2\""}),
                          [](const ::testing::TestParamInfo<SharedForm>& info) { return info.param.name; });
+
+// The name by which a Windows program finds a file of the test's: Wine's
+// drive Z: is the root.
+std::string windows_name(std::string name)
+{
+    std::replace(name.begin(), name.end(), '/', '\\');
+    return "Z:" + name;
+}
+
+// The records that the appender numbers, `first` to `last` but one, in order.
+std::string records(unsigned long first, unsigned long last)
+{
+    std::string text;
+    for (unsigned long number = first; number < last; ++number) {
+        char record[32];
+        std::snprintf(record, sizeof record, "a%07lu\r\n", number);
+        text += record;
+    }
+    return text;
+}
+
+// A second Windows program, the tests' appender, appends records to the
+// file, through a handle opened for appending, while the program, its input
+// and output that file, is about to write its line there: strace stops the
+// program at its tenth seek on the file, after its looks at the file and
+// before its write, and lets it go on once records have been appended. The
+// line goes after them, whole, and covers none. (Wine itself appends by
+// finding the end and then writing there, in two calls, so that a record
+// appended in between those two is covered whatever a program does: the
+// stop keeps the test clear of that.)
+TEST(WineSharedFile, WhatAnotherProgramAppendsMeanwhileStays)
+{
+    const std::string strace = fivesum::testing::strace_for_the_program();
+    if (strace.empty()) {
+        GTEST_SKIP() << "needs strace";
+    }
+    const std::string readings = "1 2 3 4 5\r\n";
+    const std::string line = "3+,-4.39557\r\n";
+    const std::string temporary = std::filesystem::temp_directory_path().string();
+    const std::string name = temporary + "/fivesum_appended_" + std::to_string(getpid());
+    const std::string trace = temporary + "/fivesum_appended_trace_" + std::to_string(getpid());
+    std::ofstream(name, std::ios::binary) << readings;
+    std::ofstream{trace};
+    Process process(
+        {.command = {"/bin/sh", "-c", "exec \"$0\" \"$1\" <> \"$2\" >&0", WINE_PROGRAM, FIVESUM_EXE, name},
+         .launcher = {strace, "-f", "-o", trace, "-P", name, "--trace=lseek", "--inject=lseek:signal=SIGSTOP:when=10"},
+         .environment = child_environment(nullptr),
+         .input = Input::pipe});
+    pid_t stopped = 0;
+    EXPECT_TRUE(fivesum::testing::eventually([&] {
+        return (stopped = fivesum::testing::stopped_in(contents_of(trace))) != 0 || !process.running();
+    })) << "never stopped; the trace:\n"
+        << contents_of(trace);
+    Process appender({.command = {APPENDER_EXE, windows_name(name)},
+                      .launcher = {WINE_PROGRAM},
+                      .environment = child_environment(nullptr),
+                      .input = Input::pipe});
+    EXPECT_TRUE(fivesum::testing::eventually([&] {
+        return !appender.running() || std::filesystem::file_size(name) > readings.size();
+    })) << "the appender never appended";
+    appender.close_input();
+    const Ended appended = appender.wait();
+    if (stopped != 0) {
+        kill(stopped, SIGCONT);
+    }
+    process.close_input();
+    const Ended ended = process.wait();
+    ASSERT_EQ(exit_status(appended), 0) << how_it_ended(appended);
+    EXPECT_EQ(exit_status(ended), 0) << how_it_ended(ended);
+    const std::string written = contents_of(name).substr(readings.size());
+    const std::string all_appended = records(0, std::stoul(appended.output));
+    EXPECT_EQ(written.find(line), all_appended.size()) << appended.output << " records appended";
+    EXPECT_TRUE(written.starts_with(all_appended)) << "records covered";
+    unlink(name.c_str());
+    unlink(trace.c_str());
+}
+
+// The calls under the rule for the input's own file, each checked by a
+// Windows program of the tests' own, on an input of ten bytes and an output
+// of four.
+TEST(WineSharedFile, TheCallsAskTheirOwnFileAndLeaveBothWhereTheyStand)
+{
+    const std::string name =
+        (std::filesystem::temp_directory_path() / ("fivesum_contracts_" + std::to_string(getpid()))).string();
+    std::ofstream(name + ".in", std::ios::binary) << "0123456789";
+    std::ofstream(name + ".out", std::ios::binary) << "abcd";
+    const Ended ended = run({WINE_PROGRAM}, {CONTRACTS_EXE, windows_name(name + ".in"), windows_name(name + ".out")},
+                            "", Input::pipe, nullptr);
+    EXPECT_EQ(ended.error_output, "");
+    EXPECT_EQ(exit_status(ended), 0) << how_it_ended(ended);
+    unlink((name + ".in").c_str());
+    unlink((name + ".out").c_str());
+}
 
 // The commands that README.txt shows after the prompt "C:\fivesum> ", each
 // with the lines it prints below it, up to the next line that is not indented.
