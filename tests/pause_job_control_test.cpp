@@ -97,6 +97,7 @@ struct UnderJobControl {
     // again, with a new prompt, and puts back.
     std::string stty_while_stopped{};
     std::string key = "k";  // that ends the wait
+    std::string wrapper{};  // what the job's command starts the program under
 };
 
 std::vector<UnderJobControl> under_job_control_cases()
@@ -177,13 +178,21 @@ std::vector<UnderJobControl> under_job_control_cases()
                              .stty_while_stopped = "intr '^X' -echoctl",
                              .key = "\x03"});
         }
+        // The settings were put back before the stop: what the user sets then
+        // is the user's, even where it looks like one-key mode. (bash, zsh
+        // and yash give the terminal their own settings once the job ends.)
+        if (is_dash || shell == ash || shell == tcsh) {
+            cases.push_back(
+                {.name = name + "CtrlZThenOneKeyModeSet", .shell = shell, .stty_while_stopped = "-icanon -echo -ixon"});
+        }
         // dash leaves one-key mode after a stop the pause cannot catch, and
         // a change made at its prompt is all that tells the pause another
         // program has had the terminal: each setting one-key mode keeps.
         if (is_dash) {
             for (const auto& [change, stty, key] :
                  {std::tuple{"Intr", "intr '^X'", "\x03"}, std::tuple{"Quit", "quit '^X'", "\x1c"},
-                  std::tuple{"Ixon", "ixon", "\x13"}, std::tuple{"Opost", "-opost", "k"}}) {
+                  std::tuple{"Ixon", "ixon", "\x13"}, std::tuple{"Opost", "-opost", "k"},
+                  std::tuple{"Echo", "echo", "k"}}) {
                 cases.push_back({.name = name + "SIGSTOPThen" + change + "Changed",
                                  .shell = shell,
                                  .stop_keys = "",
@@ -206,6 +215,14 @@ std::vector<UnderJobControl> under_job_control_cases()
                      .signal_options = "--ignore-signal=TTIN,TTOU",
                      .started_in_background = true,
                      .stops_in_background = false});
+    // `unshare --pid --fork sh -c 'fivesum; :'`: neither the job's process
+    // group nor the terminal's foreground one is in the namespace, and both
+    // have the number 0 there. (The shell stays, as the namespace's first
+    // process, which no signal of its own stops.)
+    cases.push_back({.name = "BashCtrlZThenBgInAPidNamespaceOfItsOwn",
+                     .shell = bash,
+                     .goes_on = GoesOn::by_bg,
+                     .wrapper = "unshare --pid --fork sh -c '\"$@\"; :' sh"});
     return cases;
 }
 
@@ -214,11 +231,23 @@ void PrintTo(const UnderJobControl& job, std::ostream* out)
     *out << job.name;
 }
 
-std::string start_command(const std::string& signal_options, bool in_background)
+std::string start_command(const std::string& signal_options, bool in_background, const std::string& wrapper = "")
 {
     // The number in /proc/self, not $$, which a PID namespace numbers anew.
-    return "sh -c 'read -r pid rest < /proc/self/stat; echo pid-$pid-end; exec env " + signal_options
+    return wrapper + " sh -c 'read -r pid rest < /proc/self/stat; echo pid-$pid-end; exec env " + signal_options
         + " $LAUNCHER \"$FIVESUM\"'" + (in_background ? " &\n" : "\n");
+}
+
+// What `stty` makes of the settings `found`, worked out at the shell's
+// prompt and undone there: the terminal stays as the stopped job left it.
+std::optional<std::string> settings_changed_from(ShellSession& session, const std::string& found,
+                                                 const std::string& stty)
+{
+    if (!session.shows("shell> ")) {
+        return std::nullopt;
+    }
+    session.type("left=$(stty -g); stty " + found + "; stty " + stty + "; echo settings-$(stty -g)-end; stty $left\n");
+    return session.told("settings", "0123456789abcdef:");
 }
 
 class PauseUnderJobControl : public ::testing::TestWithParam<UnderJobControl> {};
@@ -229,14 +258,15 @@ TEST_P(PauseUnderJobControl, TheTerminalIsTakenOnlyInTheForegroundAndOneKeyEndsT
     if (access(("/bin/" + job.shell[0]).c_str(), X_OK) != 0) {
         GTEST_SKIP() << job.shell[0] << " is not installed";
     }
-    if (job.shell == bash_in_a_pid_namespace && std::system("unshare --pid --fork true 2>/dev/null") != 0) {
+    if ((job.shell == bash_in_a_pid_namespace || !job.wrapper.empty())
+        && std::system("unshare --pid --fork true 2>/dev/null") != 0) {
         GTEST_SKIP() << "unshare cannot make a PID namespace here (it needs root)";
     }
     ShellSession session(job.shell, program);
     std::optional<std::string> found = session.settings();
     ASSERT_TRUE(found);
     ASSERT_TRUE(session.shows("shell> "));
-    session.type(start_command(job.signal_options, job.started_in_background));
+    session.type(start_command(job.signal_options, job.started_in_background, job.wrapper));
     const std::optional<std::string> told_pid = session.told("pid", "0123456789");
     ASSERT_TRUE(told_pid);
     const pid_t pid = std::stoi(*told_pid);
@@ -266,7 +296,10 @@ TEST_P(PauseUnderJobControl, TheTerminalIsTakenOnlyInTheForegroundAndOneKeyEndsT
         if (!job.stty_while_stopped.empty()) {
             ASSERT_TRUE(session.shows("shell> "));
             session.type("stty " + job.stty_while_stopped + "\n");
-            found = session.settings();
+            // Where the shell left the job's one-key mode in place, the
+            // user changed only what the stty names.
+            found = job.shell_puts_its_settings_back ? session.settings()
+                                                     : settings_changed_from(session, *found, job.stty_while_stopped);
             ASSERT_TRUE(found);
         }
         if (job.goes_on != GoesOn::in_the_foreground) {
