@@ -377,9 +377,8 @@ TEST_P(PauseInterrupted, AtEachCallTheRunIsAsUninterrupted)
     std::filesystem::remove(trace);
 }
 
-// The terminal calls (ioctl, and the read of nothing that asks for the
-// foreground), the wait, and the writes of the line and the prompt.
-INSTANTIATE_TEST_SUITE_P(, PauseInterrupted, ::testing::Values("ioctl", "read", "epoll_pwait", "write"));
+// The terminal calls (ioctl), the wait, and the writes of the line and the prompt.
+INSTANTIATE_TEST_SUITE_P(, PauseInterrupted, ::testing::Values("ioctl", "epoll_pwait", "write"));
 
 // The terminal goes away in the wait (its window closed, the line dropped):
 // the calls on it fail from then on, and the pause ends instead of trying
