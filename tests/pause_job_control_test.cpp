@@ -43,6 +43,26 @@ bool stops_anew(pid_t pid, long slept)
     return eventually([pid, slept] { return state_of(pid) == 'T' && times_it_slept(pid) > slept; });
 }
 
+// What /proc tells of a process still there: each thread's state and where
+// it waits, and the signals pending, blocked and ignored.
+std::string what_it_is_doing(pid_t pid)
+{
+    std::string told;
+    const std::filesystem::path tasks = "/proc/" + std::to_string(pid) + "/task";
+    std::error_code error;
+    for (const auto& task : std::filesystem::directory_iterator(tasks, error)) {
+        std::ifstream wchan(task.path() / "wchan");
+        std::string waits_in;
+        std::getline(wchan, waits_in);
+        told += "thread " + task.path().filename().string() + ": state "
+            + stat_field(std::stoi(task.path().filename().string()), 3) + ", waiting in " + waits_in + "; ";
+    }
+    for (const char* line : {"SigPnd", "ShdPnd", "SigBlk", "SigIgn"}) {
+        told += std::string(line) + " " + status_line(pid, line) + "; ";
+    }
+    return told;
+}
+
 bool has_ended(pid_t pid)
 {
     return eventually([pid] {
@@ -222,6 +242,12 @@ std::vector<UnderJobControl> under_job_control_cases()
     cases.push_back({.name = "BashCtrlZThenBgInAPidNamespaceOfItsOwn",
                      .shell = bash,
                      .goes_on = GoesOn::by_bg,
+                     .wrapper = "unshare --pid --fork sh -c '\"$@\"; :' sh"});
+    cases.push_back({.name = "BashStartedInTheBackgroundWhereNothingStopsItInAPidNamespaceOfItsOwn",
+                     .shell = bash,
+                     .signal_options = "--ignore-signal=TTIN,TTOU",
+                     .started_in_background = true,
+                     .stops_in_background = false,
                      .wrapper = "unshare --pid --fork sh -c '\"$@\"; :' sh"});
     return cases;
 }
@@ -422,7 +448,7 @@ TEST_P(PauseOrphaned, EndsOnceItsShellHasGone)
     const std::size_t mark = session.mark();
     session.type("exit\n");
     if (!has_ended(pid)) {
-        ADD_FAILURE() << "still there, in state " << state_of(pid) << "; killed";
+        ADD_FAILURE() << "still there, in state " << state_of(pid) << " (" << what_it_is_doing(pid) << "); killed";
         kill(pid, SIGKILL);
     }
     EXPECT_EQ(session.settings(), found);
