@@ -115,8 +115,8 @@ void follow_job_control(SignalGuard& signals, bool& prompt_due)
 }
 
 // True once a key has ended the wait; false if the job was left orphaned in
-// the background, or the terminal has gone. Stops come in only in the
-// waits, so none falls between a check and the wait.
+// the background, or the terminal has gone. Caught stops come in only in
+// the waits, so none falls between a check and the wait.
 bool wait_for_key(SignalGuard& signals, int terminal, int readiness)
 {
     bool prompt_due = true;
@@ -149,7 +149,8 @@ bool wait_for_key(SignalGuard& signals, int terminal, int readiness)
     }
 }
 
-// What tells the wait that a key has come.
+// What tells the wait that a key has come; -1 where the system cannot make
+// one, and then the wait ends at once, as at a terminal that has gone.
 int readiness_of_the_terminal()
 {
     const int readiness = epoll_create1(EPOLL_CLOEXEC);
