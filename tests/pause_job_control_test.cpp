@@ -38,9 +38,28 @@
 namespace fivesum::testing {
 namespace {
 
+// Each of the process's threads: an emulator runs threads of its own beside
+// the program's.
+std::vector<pid_t> threads_of(pid_t pid)
+{
+    std::vector<pid_t> threads;
+    std::error_code error;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task", error)) {
+        threads.push_back(std::stoi(task.path().filename().string()));
+    }
+    return threads;
+}
+
+// Stopped whole: the system counts a job as stopped only once every thread
+// is, and a shell that exits before then leaves an orphaned job stopped for
+// good, with nothing sent to continue it.
 bool stops_anew(pid_t pid, long slept)
 {
-    return eventually([pid, slept] { return state_of(pid) == 'T' && times_it_slept(pid) > slept; });
+    return eventually([pid, slept] {
+        const std::vector<pid_t> threads = threads_of(pid);
+        return state_of(pid) == 'T' && times_it_slept(pid) > slept
+            && std::all_of(threads.begin(), threads.end(), [](pid_t thread) { return state_of(thread) == 'T'; });
+    });
 }
 
 // What /proc tells of a process still there: each thread's state and where
@@ -48,14 +67,11 @@ bool stops_anew(pid_t pid, long slept)
 std::string what_it_is_doing(pid_t pid)
 {
     std::string told;
-    const std::filesystem::path tasks = "/proc/" + std::to_string(pid) + "/task";
-    std::error_code error;
-    for (const auto& task : std::filesystem::directory_iterator(tasks, error)) {
-        std::ifstream wchan(task.path() / "wchan");
+    for (const pid_t thread : threads_of(pid)) {
+        std::ifstream wchan("/proc/" + std::to_string(pid) + "/task/" + std::to_string(thread) + "/wchan");
         std::string waits_in;
         std::getline(wchan, waits_in);
-        told += "thread " + task.path().filename().string() + ": state "
-            + stat_field(std::stoi(task.path().filename().string()), 3) + ", waiting in " + waits_in + "; ";
+        told += "thread " + std::to_string(thread) + ": state " + state_of(thread) + ", waiting in " + waits_in + "; ";
     }
     for (const char* line : {"SigPnd", "ShdPnd", "SigBlk", "SigIgn"}) {
         told += std::string(line) + " " + status_line(pid, line) + "; ";

@@ -139,7 +139,10 @@ bool wait_for_key(SignalGuard& signals, int terminal, int readiness)
                 }
             }
         }
-        if (key_pressed(signals, readiness)) {
+        // The terminal is readable from the background too, with the shell's
+        // typing: there the wait has been moved by a stop it was not told of
+        // (qemu-user now and then makes a wait that a stop cut short go on).
+        if (key_pressed(signals, readiness) && terminal_mode::in_foreground()) {
             // The key, and any further bytes it sent (an arrow, say), are
             // this press: none is left for whoever reads the terminal next.
             terminal_mode::drop_typed_input();
