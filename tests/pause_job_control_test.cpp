@@ -324,6 +324,10 @@ TEST_P(PauseUnderJobControl, TheTerminalIsTakenOnlyInTheForegroundAndOneKeyEndsT
     const int stops = job.started_in_background ? 0 : twice ? 2 : 1;
     for (int stop = 0; stop < stops; ++stop) {
         SCOPED_TRACE("stop number " + std::to_string(stop + 1));
+        // A stop that cannot be caught shows only in the wait it cuts short:
+        // the program is let go on with its prompt, and a slow emulator takes
+        // a while from the prompt into the wait.
+        ASSERT_TRUE(waits_again(pid)) << "not back in its wait";
         const long slept = times_it_slept(pid);
         session.type(job.stop_keys);
         if (job.stop_signal != 0) {
