@@ -140,8 +140,8 @@ bool wait_for_key(SignalGuard& signals, int terminal, int readiness)
             }
         }
         // The terminal is readable from the background too, with the shell's
-        // typing: there the wait has been moved by a stop it was not told of
-        // (qemu-user now and then makes a wait that a stop cut short go on).
+        // typing: there a stop that cannot be caught and came before the wait
+        // began, so that the wait was not cut short, has moved the job.
         if (key_pressed(signals, readiness) && terminal_mode::in_foreground()) {
             // The key, and any further bytes it sent (an arrow, say), are
             // this press: none is left for whoever reads the terminal next.
