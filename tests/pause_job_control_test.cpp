@@ -132,8 +132,9 @@ struct UnderJobControl {
     // once: the settings then are the ones the pause takes the terminal from
     // again, with a new prompt, and puts back.
     std::string stty_while_stopped{};
-    std::string key = "k";  // that ends the wait
-    std::string wrapper{};  // what the job's command starts the program under
+    std::string key = "k";              // that ends the wait
+    std::string wrapper{};              // what the job's command starts the program under
+    int continuings_in_background = 1;  // by SIGCONT, each once it has stopped again
 };
 
 std::vector<UnderJobControl> under_job_control_cases()
@@ -259,6 +260,11 @@ std::vector<UnderJobControl> under_job_control_cases()
                      .shell = bash,
                      .goes_on = GoesOn::by_bg,
                      .wrapper = "unshare --pid --fork sh -c '\"$@\"; :' sh"});
+    // Stopped by the system in the background and continued there again.
+    cases.push_back({.name = "BashCtrlZThenSIGCONTTwice",
+                     .shell = bash,
+                     .goes_on = GoesOn::by_sigcont,
+                     .continuings_in_background = 2});
     cases.push_back({.name = "BashStartedInTheBackgroundWhereNothingStopsItInAPidNamespaceOfItsOwn",
                      .shell = bash,
                      .signal_options = "--ignore-signal=TTIN,TTOU",
@@ -367,6 +373,11 @@ TEST_P(PauseUnderJobControl, TheTerminalIsTakenOnlyInTheForegroundAndOneKeyEndsT
         const std::size_t mark = session.mark();
         if (job.stops_in_background) {
             EXPECT_TRUE(stops_anew(pid, slept)) << "continued in the background, it did not stop again";
+            for (int again = 1; again < job.continuings_in_background; ++again) {
+                const long slept_again = times_it_slept(pid);
+                kill(pid, SIGCONT);
+                EXPECT_TRUE(stops_anew(pid, slept_again)) << "continued again in the background, it did not stop";
+            }
         } else {
             // Three looks at the foreground, each a sleep, and no processor time between them.
             EXPECT_TRUE(eventually([pid, slept] { return times_it_slept(pid) >= slept + 3; }));
