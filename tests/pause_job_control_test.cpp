@@ -38,9 +38,45 @@
 namespace fivesum::testing {
 namespace {
 
+// Each of the process's threads: an emulator runs threads of its own beside
+// the program's.
+std::vector<pid_t> threads_of(pid_t pid)
+{
+    std::vector<pid_t> threads;
+    std::error_code error;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task", error)) {
+        threads.push_back(std::stoi(task.path().filename().string()));
+    }
+    return threads;
+}
+
+// Stopped whole: the system counts a job as stopped only once every thread
+// is, and a shell that exits before then leaves an orphaned job stopped for
+// good, with nothing sent to continue it.
 bool stops_anew(pid_t pid, long slept)
 {
-    return eventually([pid, slept] { return state_of(pid) == 'T' && times_it_slept(pid) > slept; });
+    return eventually([pid, slept] {
+        const std::vector<pid_t> threads = threads_of(pid);
+        return state_of(pid) == 'T' && times_it_slept(pid) > slept
+            && std::all_of(threads.begin(), threads.end(), [](pid_t thread) { return state_of(thread) == 'T'; });
+    });
+}
+
+// What /proc tells of a process still there: each thread's state and where
+// it waits, and the signals pending, blocked and ignored.
+std::string what_it_is_doing(pid_t pid)
+{
+    std::string told;
+    for (const pid_t thread : threads_of(pid)) {
+        std::ifstream wchan("/proc/" + std::to_string(pid) + "/task/" + std::to_string(thread) + "/wchan");
+        std::string waits_in;
+        std::getline(wchan, waits_in);
+        told += "thread " + std::to_string(thread) + ": state " + state_of(thread) + ", waiting in " + waits_in + "; ";
+    }
+    for (const char* line : {"SigPnd", "ShdPnd", "SigBlk", "SigIgn"}) {
+        told += std::string(line) + " " + status_line(pid, line) + "; ";
+    }
+    return told;
 }
 
 bool has_ended(pid_t pid)
@@ -96,7 +132,9 @@ struct UnderJobControl {
     // once: the settings then are the ones the pause takes the terminal from
     // again, with a new prompt, and puts back.
     std::string stty_while_stopped{};
-    std::string key = "k";  // that ends the wait
+    std::string key = "k";              // that ends the wait
+    std::string wrapper{};              // what the job's command starts the program under
+    int continuings_in_background = 1;  // by SIGCONT, each once it has stopped again
 };
 
 std::vector<UnderJobControl> under_job_control_cases()
@@ -177,13 +215,21 @@ std::vector<UnderJobControl> under_job_control_cases()
                              .stty_while_stopped = "intr '^X' -echoctl",
                              .key = "\x03"});
         }
+        // The settings were put back before the stop: what the user sets then
+        // is the user's, even where it looks like one-key mode. (bash, zsh
+        // and yash give the terminal their own settings once the job ends.)
+        if (is_dash || shell == ash || shell == tcsh) {
+            cases.push_back(
+                {.name = name + "CtrlZThenOneKeyModeSet", .shell = shell, .stty_while_stopped = "-icanon -echo -ixon"});
+        }
         // dash leaves one-key mode after a stop the pause cannot catch, and
         // a change made at its prompt is all that tells the pause another
         // program has had the terminal: each setting one-key mode keeps.
         if (is_dash) {
             for (const auto& [change, stty, key] :
                  {std::tuple{"Intr", "intr '^X'", "\x03"}, std::tuple{"Quit", "quit '^X'", "\x1c"},
-                  std::tuple{"Ixon", "ixon", "\x13"}, std::tuple{"Opost", "-opost", "k"}}) {
+                  std::tuple{"Ixon", "ixon", "\x13"}, std::tuple{"Opost", "-opost", "k"},
+                  std::tuple{"Echo", "echo", "k"}}) {
                 cases.push_back({.name = name + "SIGSTOPThen" + change + "Changed",
                                  .shell = shell,
                                  .stop_keys = "",
@@ -206,6 +252,25 @@ std::vector<UnderJobControl> under_job_control_cases()
                      .signal_options = "--ignore-signal=TTIN,TTOU",
                      .started_in_background = true,
                      .stops_in_background = false});
+    // `unshare --pid --fork sh -c 'fivesum; :'`: neither the job's process
+    // group nor the terminal's foreground one is in the namespace, and both
+    // have the number 0 there. (The shell stays, as the namespace's first
+    // process, which no signal of its own stops.)
+    cases.push_back({.name = "BashCtrlZThenBgInAPidNamespaceOfItsOwn",
+                     .shell = bash,
+                     .goes_on = GoesOn::by_bg,
+                     .wrapper = "unshare --pid --fork sh -c '\"$@\"; :' sh"});
+    // Stopped by the system in the background and continued there again.
+    cases.push_back({.name = "BashCtrlZThenSIGCONTTwice",
+                     .shell = bash,
+                     .goes_on = GoesOn::by_sigcont,
+                     .continuings_in_background = 2});
+    cases.push_back({.name = "BashStartedInTheBackgroundWhereNothingStopsItInAPidNamespaceOfItsOwn",
+                     .shell = bash,
+                     .signal_options = "--ignore-signal=TTIN,TTOU",
+                     .started_in_background = true,
+                     .stops_in_background = false,
+                     .wrapper = "unshare --pid --fork sh -c '\"$@\"; :' sh"});
     return cases;
 }
 
@@ -214,11 +279,23 @@ void PrintTo(const UnderJobControl& job, std::ostream* out)
     *out << job.name;
 }
 
-std::string start_command(const std::string& signal_options, bool in_background)
+std::string start_command(const std::string& signal_options, bool in_background, const std::string& wrapper = "")
 {
     // The number in /proc/self, not $$, which a PID namespace numbers anew.
-    return "sh -c 'read -r pid rest < /proc/self/stat; echo pid-$pid-end; exec env " + signal_options
+    return wrapper + " sh -c 'read -r pid rest < /proc/self/stat; echo pid-$pid-end; exec env " + signal_options
         + " $LAUNCHER \"$FIVESUM\"'" + (in_background ? " &\n" : "\n");
+}
+
+// What `stty` makes of the settings `found`, worked out at the shell's
+// prompt and undone there: the terminal stays as the stopped job left it.
+std::optional<std::string> settings_changed_from(ShellSession& session, const std::string& found,
+                                                 const std::string& stty)
+{
+    if (!session.shows("shell> ")) {
+        return std::nullopt;
+    }
+    session.type("left=$(stty -g); stty " + found + "; stty " + stty + "; echo settings-$(stty -g)-end; stty $left\n");
+    return session.told("settings", "0123456789abcdef:");
 }
 
 class PauseUnderJobControl : public ::testing::TestWithParam<UnderJobControl> {};
@@ -229,14 +306,15 @@ TEST_P(PauseUnderJobControl, TheTerminalIsTakenOnlyInTheForegroundAndOneKeyEndsT
     if (access(("/bin/" + job.shell[0]).c_str(), X_OK) != 0) {
         GTEST_SKIP() << job.shell[0] << " is not installed";
     }
-    if (job.shell == bash_in_a_pid_namespace && std::system("unshare --pid --fork true 2>/dev/null") != 0) {
+    if ((job.shell == bash_in_a_pid_namespace || !job.wrapper.empty())
+        && std::system("unshare --pid --fork true 2>/dev/null") != 0) {
         GTEST_SKIP() << "unshare cannot make a PID namespace here (it needs root)";
     }
     ShellSession session(job.shell, program);
     std::optional<std::string> found = session.settings();
     ASSERT_TRUE(found);
     ASSERT_TRUE(session.shows("shell> "));
-    session.type(start_command(job.signal_options, job.started_in_background));
+    session.type(start_command(job.signal_options, job.started_in_background, job.wrapper));
     const std::optional<std::string> told_pid = session.told("pid", "0123456789");
     ASSERT_TRUE(told_pid);
     const pid_t pid = std::stoi(*told_pid);
@@ -252,6 +330,10 @@ TEST_P(PauseUnderJobControl, TheTerminalIsTakenOnlyInTheForegroundAndOneKeyEndsT
     const int stops = job.started_in_background ? 0 : twice ? 2 : 1;
     for (int stop = 0; stop < stops; ++stop) {
         SCOPED_TRACE("stop number " + std::to_string(stop + 1));
+        // A stop that cannot be caught shows only in the wait it cuts short:
+        // the program is let go on with its prompt, and a slow emulator takes
+        // a while from the prompt into the wait.
+        ASSERT_TRUE(waits_again(pid)) << "not back in its wait";
         const long slept = times_it_slept(pid);
         session.type(job.stop_keys);
         if (job.stop_signal != 0) {
@@ -266,7 +348,10 @@ TEST_P(PauseUnderJobControl, TheTerminalIsTakenOnlyInTheForegroundAndOneKeyEndsT
         if (!job.stty_while_stopped.empty()) {
             ASSERT_TRUE(session.shows("shell> "));
             session.type("stty " + job.stty_while_stopped + "\n");
-            found = session.settings();
+            // Where the shell left the job's one-key mode in place, the
+            // user changed only what the stty names.
+            found = job.shell_puts_its_settings_back ? session.settings()
+                                                     : settings_changed_from(session, *found, job.stty_while_stopped);
             ASSERT_TRUE(found);
         }
         if (job.goes_on != GoesOn::in_the_foreground) {
@@ -288,6 +373,11 @@ TEST_P(PauseUnderJobControl, TheTerminalIsTakenOnlyInTheForegroundAndOneKeyEndsT
         const std::size_t mark = session.mark();
         if (job.stops_in_background) {
             EXPECT_TRUE(stops_anew(pid, slept)) << "continued in the background, it did not stop again";
+            for (int again = 1; again < job.continuings_in_background; ++again) {
+                const long slept_again = times_it_slept(pid);
+                kill(pid, SIGCONT);
+                EXPECT_TRUE(stops_anew(pid, slept_again)) << "continued again in the background, it did not stop";
+            }
         } else {
             // Three looks at the foreground, each a sleep, and no processor time between them.
             EXPECT_TRUE(eventually([pid, slept] { return times_it_slept(pid) >= slept + 3; }));
@@ -389,7 +479,7 @@ TEST_P(PauseOrphaned, EndsOnceItsShellHasGone)
     const std::size_t mark = session.mark();
     session.type("exit\n");
     if (!has_ended(pid)) {
-        ADD_FAILURE() << "still there, in state " << state_of(pid) << "; killed";
+        ADD_FAILURE() << "still there, in state " << state_of(pid) << " (" << what_it_is_doing(pid) << "); killed";
         kill(pid, SIGKILL);
     }
     EXPECT_EQ(session.settings(), found);

@@ -47,7 +47,8 @@ struct AtTheTerminal {
     Output output = Output::terminal;
     void (*before_exec)() = nullptr;  // how the program finds its signals and descriptors
     SettingsChange found_settings = nullptr;
-    std::string typed_ahead{};  // after the numbers, before the prompt shows
+    SettingsChange changed_at_prompt = nullptr;  // by another program, before the signal
+    std::string typed_ahead{};                   // after the numbers, before the prompt shows
     std::string typed_at_prompt{};
     int signal_at_prompt = 0;  // sent, `signal_times` times, after what is typed
     int signal_times = 1;
@@ -136,7 +137,17 @@ std::vector<AtTheTerminal> at_the_terminal_cases()
         // orphaned: Ctrl-Z cannot stop it there, and the wait goes on.
         {.name = "CtrlZWhereNothingCanStopItChangesNothing", .typed_at_prompt = "\x1a"},
         // A continuing without a stop: no second prompt, no input dropped.
-        {.name = "ContinuedWithoutAStopChangesNothing", .signal_at_prompt = SIGCONT, .signal_times = 3},
+        // The system drops it without waking the program.
+        {.name = "ContinuedWithoutAStopChangesNothing",
+         .signal_at_prompt = SIGCONT,
+         .signal_times = 3,
+         .signal_ignored = true},
+        // Nor does it take the settings that `stty -F` changed from outside
+        // as the ones to put back.
+        {.name = "ContinuedWithoutAStopAfterAChangeFromOutsideChangesNothing",
+         .changed_at_prompt = [](termios& settings) { settings.c_cc[VINTR] = 'X' & 0x1f; },
+         .signal_at_prompt = SIGCONT,
+         .signal_ignored = true},
     };
     // Every signal whose default action ends the process.
     std::vector<int> ending(std::begin(ending_signals), std::end(ending_signals));
@@ -184,6 +195,11 @@ TEST_P(PauseAtATerminal, WaitsForOneKeyAndLeavesTheTerminalAsFound)
     ASSERT_TRUE(waits_again(paused.pid()));
     const long slept = times_it_slept(paused.pid());
     paused.feed(run.typed_at_prompt);
+    termios changed{};
+    if (run.changed_at_prompt != nullptr && tcgetattr(paused.terminal(), &changed) == 0) {
+        run.changed_at_prompt(changed);
+        tcsetattr(paused.terminal(), TCSANOW, &changed);
+    }
     for (int i = 0; i < run.signal_times && run.signal_at_prompt != 0; ++i) {
         kill(paused.pid(), run.signal_at_prompt);
     }
@@ -382,7 +398,7 @@ TEST_P(PauseInterrupted, AtEachCallTheRunIsAsUninterrupted)
 }
 
 // The terminal calls (ioctl), the wait, and the writes of the line and the prompt.
-INSTANTIATE_TEST_SUITE_P(, PauseInterrupted, ::testing::Values("ioctl", "pselect6", "write"));
+INSTANTIATE_TEST_SUITE_P(, PauseInterrupted, ::testing::Values("ioctl", "epoll_pwait", "write"));
 
 // The terminal goes away in the wait (its window closed, the line dropped):
 // the calls on it fail from then on, and the pause ends instead of trying
@@ -397,7 +413,15 @@ TEST_P(PauseHungUp, EndsOnceTheTerminalHasGone)
     ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0) << std::strerror(errno);
     fcntl(master, F_SETFD, FD_CLOEXEC);
     fcntl(slave, F_SETFD, FD_CLOEXEC);
-    Process paused({.command = {program}, .input = Input::pipe, .before_exec = [slave, hangup_ignored] {
+    // A hang-up sends SIGCONT as well. In the sanitizers' build one that
+    // comes just after the key ends LeakSanitizer's check at the exit, which
+    // stops the process's threads with SIGSTOP and waits for each stop: the
+    // SIGCONT discards a stop not yet taken, and the check waits for ever.
+    // So the check is off here, and only here.
+    Process paused({.command = {program},
+                    .environment = {"PATH=/usr/bin:/bin", "ASAN_OPTIONS=detect_leaks=0"},
+                    .input = Input::pipe,
+                    .before_exec = [slave, hangup_ignored] {
                         const rlimit no_core{0, 0};
                         setrlimit(RLIMIT_CORE, &no_core);
                         std::signal(SIGHUP, hangup_ignored ? SIG_IGN : SIG_DFL);

@@ -7,6 +7,7 @@
 #include <ctime>
 
 #include <fcntl.h>
+#include <sys/epoll.h>
 #include <sys/select.h>
 #include <unistd.h>
 
@@ -46,93 +47,120 @@ bool orphaned()
     return parent_session == -1 || parent_session != getsid(0);
 }
 
-// The signal that stops a background job touching its terminal, if it is
-// ours to raise; 0 where the job may not be stopped so.
-int background_stop_signal(const SignalGuard& signals)
+enum class Standing { foreground, background, gone };
+
+int read_nothing()
 {
-    for (const int signal_number : {SIGTTOU, SIGTTIN}) {
-        if (signals.may_stop_by(signal_number)) {
-            return signal_number;
+    char none = 0;
+    return read(STDIN_FILENO, &none, 0) == 0 ? 0 : -1;
+}
+
+// Already the foreground, the process group stays it.
+int claim_the_foreground()
+{
+    return tcsetpgrp(STDIN_FILENO, getpgrp());
+}
+
+// Where the job stands at its terminal, as the system tells any job that
+// touches it: from the background a read (SIGTTIN) or, where that may not
+// stop the job, a change (SIGTTOU) stops it, and the call is made again once
+// the job continues. The call fails where the process group is orphaned, or
+// the terminal has gone; where neither signal may stop the job, a read from
+// the background fails too, and only the parent tells an orphaned group. A
+// continuing in the background makes the prompt due: the terminal was the
+// shell's meanwhile.
+Standing standing(SignalGuard& signals, bool& prompt_due)
+{
+    struct Touch {
+        int signal_number;
+        int (*call)();
+    };
+    for (const Touch touch : {Touch{SIGTTIN, read_nothing}, Touch{SIGTTOU, claim_the_foreground}}) {
+        if (signals.may_stop_by(touch.signal_number)) {
+            const SignalGuard::Touched touched = signals.touch_as_a_job(touch.signal_number, touch.call);
+            prompt_due = prompt_due || touched.continued;
+            return touched.error == EIO || touched.error == ENOTTY ? Standing::gone : Standing::foreground;
         }
     }
-    return 0;
-}
-
-// Not in the foreground: stopped, as a job that touches its terminal would
-// be, or where nothing may stop it, waiting a while. False once the process
-// group is orphaned: a read of the terminal would fail there, and nothing
-// can bring the job to the foreground.
-bool wait_in_background(SignalGuard& signals)
-{
-    const int stop = background_stop_signal(signals);
-    if (stop != 0) {
-        return signals.stop_by(stop);
+    if (terminal_mode::in_foreground()) {
+        return Standing::foreground;
     }
-    if (orphaned()) {
-        return false;
-    }
-    pselect(0, nullptr, nullptr, nullptr, &foreground_check_interval, &signals.wait_mask());
-    return true;
+    return orphaned() ? Standing::gone : Standing::background;
 }
 
-// True once a key has come; false when a signal cut the wait short.
-bool key_pressed(const SignalGuard& signals)
+// True once a key has come; false when a signal cut the wait short. A
+// continuing without a stop is dropped by the system and does not end it;
+// a stop does, once the process continues.
+bool key_pressed(const SignalGuard& signals, int readiness)
 {
-    fd_set readable;
-    FD_ZERO(&readable);
-    FD_SET(STDIN_FILENO, &readable);
-    return pselect(STDIN_FILENO + 1, &readable, nullptr, nullptr, nullptr, &signals.wait_mask()) != -1
-        || errno != EINTR;
+    epoll_event event{};
+    return epoll_pwait(readiness, &event, 1, -1, &signals.wait_mask()) != -1 || errno != EINTR;
 }
 
-// Deals with the stop or continuing that cut the wait short. A stop that we
-// make ourselves is known. One that cannot be caught (SIGSTOP) shows only in
-// how the job continues: in the background the terminal is the shell's now,
-// settings and all; in the foreground again with other settings, another
-// program has had it, and it is to be taken again, prompt and all. A
-// continuing without a stop changes nothing.
+// Deals with the stop that cut the wait short. A stop that we make ourselves
+// is known, and the settings found go back before it. One that cannot be
+// caught (SIGSTOP) shows only in the wait's end once the job continues: the
+// terminal is let go as it stands, to be taken again by the rules of any
+// continuing, and with a new prompt where another program has changed the
+// settings meanwhile (the shell has put its own back).
 void follow_job_control(SignalGuard& signals, bool& prompt_due)
 {
     if (const int stop = signals.stop_received(); stop != 0) {
         terminal_mode::restore_found_settings();
-        if (signals.stop_by(stop)) {
-            prompt_due = true;
-        }
-    } else if (signals.continued() && terminal_mode::in_one_key_mode()
-               && (!terminal_mode::in_foreground() || terminal_mode::changed_meanwhile())) {
+        prompt_due = signals.stop_by(stop);
+    } else {
+        prompt_due = terminal_mode::changed_meanwhile();
         terminal_mode::leave_settings_alone();
-        prompt_due = true;
     }
 }
 
 // True once a key has ended the wait; false if the job was left orphaned in
-// the background. Stops and continuings come in only in pselect, so none
-// falls between a check and the wait.
-bool wait_for_key(SignalGuard& signals, int terminal)
+// the background, or the terminal has gone. Caught stops come in only in
+// the waits, so none falls between a check and the wait.
+bool wait_for_key(SignalGuard& signals, int terminal, int readiness)
 {
     bool prompt_due = true;
     for (;;) {
-        if (!terminal_mode::in_one_key_mode() && terminal_mode::in_foreground()) {
-            terminal_mode::set_one_key_mode();
-            if (prompt_due) {
-                // Only a key pressed after the prompt ends the wait.
-                terminal_mode::drop_typed_input();
-                write_all(terminal, prompt);
-                prompt_due = false;
+        if (!terminal_mode::in_one_key_mode()) {
+            switch (standing(signals, prompt_due)) {
+            case Standing::gone:
+                return false;
+            case Standing::background:
+                prompt_due = true;
+                pselect(0, nullptr, nullptr, nullptr, &foreground_check_interval, &signals.wait_mask());
+                continue;
+            case Standing::foreground:
+                terminal_mode::set_one_key_mode();
+                if (prompt_due) {
+                    // Only a key pressed after the prompt ends the wait.
+                    terminal_mode::drop_typed_input();
+                    write_all(terminal, prompt);
+                    prompt_due = false;
+                }
             }
         }
-        if (terminal_mode::in_one_key_mode()) {
-            if (key_pressed(signals)) {
-                // The key, and any further bytes it sent (an arrow, say), are
-                // this press: none is left for whoever reads the terminal next.
-                terminal_mode::drop_typed_input();
-                return true;
-            }
-        } else if (!wait_in_background(signals)) {
-            return false;
+        // The terminal is readable from the background too, with the shell's
+        // typing: there a stop that cannot be caught and came before the wait
+        // began, so that the wait was not cut short, has moved the job.
+        if (key_pressed(signals, readiness) && terminal_mode::in_foreground()) {
+            // The key, and any further bytes it sent (an arrow, say), are
+            // this press: none is left for whoever reads the terminal next.
+            terminal_mode::drop_typed_input();
+            return true;
         }
         follow_job_control(signals, prompt_due);
     }
+}
+
+// What tells the wait that a key has come; -1 where the system cannot make
+// one, and then the wait ends at once, as at a terminal that has gone.
+int readiness_of_the_terminal()
+{
+    const int readiness = epoll_create1(EPOLL_CLOEXEC);
+    epoll_event event{};
+    event.events = EPOLLIN;
+    epoll_ctl(readiness, EPOLL_CTL_ADD, STDIN_FILENO, &event);
+    return readiness;
 }
 
 // The prompt goes to the terminal itself, never into a redirected standard output.
@@ -154,11 +182,15 @@ void pause()
         return;
     }
     const int terminal = open_terminal_for_writing();
+    const int readiness = readiness_of_the_terminal();
     bool key_ended_it = false;
     {
         SignalGuard signals(terminal_mode::restore_found_settings);
-        key_ended_it = wait_for_key(signals, terminal);
+        key_ended_it = wait_for_key(signals, terminal, readiness);
         terminal_mode::restore_found_settings();
+    }
+    if (readiness >= 0) {
+        close(readiness);
     }
     if (key_ended_it) {
         write_all(terminal, "\n");

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <cerrno>
 
 namespace fivesum::console {
 namespace {
@@ -94,7 +95,6 @@ SignalGuard::SignalGuard(void (*before_ending)())
     for (const int signal_number : stopping_signals) {
         sigaddset(&job_control, signal_number);
     }
-    sigaddset(&job_control, SIGCONT);
     sigprocmask(SIG_BLOCK, &job_control, &mask_found_);
     wait_mask_ = mask_found_;
     sigdelset(&wait_mask_, SIGCONT);
@@ -111,8 +111,9 @@ SignalGuard::SignalGuard(void (*before_ending)())
     struct sigaction found = {};
     sigaction(SIGCONT, nullptr, &found);
     replaced_.push_back({SIGCONT, found});
-    set_action(SIGCONT, note_continuing);
-    live::continuing_seen = 0;
+    set_action(SIGCONT, SIG_DFL);
+    const sigset_t continuing = only(SIGCONT);
+    sigprocmask(SIG_UNBLOCK, &continuing, nullptr);
     live::stop_signal = 0;
 }
 
@@ -143,30 +144,54 @@ int SignalGuard::stop_received()
     return signal_number;
 }
 
-bool SignalGuard::continued()
-{
-    const bool seen = live::continuing_seen != 0;
-    live::continuing_seen = 0;
-    return seen;
-}
-
 bool SignalGuard::may_stop_by(int signal_number) const
 {
-    return std::any_of(replaced_.begin(), replaced_.end(),
+    return signal_number != SIGCONT
+        && std::any_of(replaced_.begin(), replaced_.end(),
                        [signal_number](const Replaced& signal) { return signal.signal_number == signal_number; });
 }
 
 bool SignalGuard::stop_by(int signal_number)
 {
+    let_stop(signal_number);
+    raise(signal_number);
+    return hold_stop(signal_number);
+}
+
+SignalGuard::Touched SignalGuard::touch_as_a_job(int signal_number, int (*call)())
+{
+    let_stop(signal_number);
+    // A continuing cuts the call short, its handler having run: the call is
+    // made again, and stops the job again if that is still in the background.
+    int error = 0;
+    while (call() != 0) {
+        error = errno;
+        if (error != EINTR) {
+            break;
+        }
+        error = 0;
+    }
+    return {error, hold_stop(signal_number)};
+}
+
+// Only while a stop is let in is the continuing caught: it ends the stop,
+// and its handler says that there was one.
+void SignalGuard::let_stop(int signal_number)
+{
     set_action(signal_number, SIG_DFL);
+    set_action(SIGCONT, note_continuing);
     live::continuing_seen = 0;
-    raise(signal_number);  // held back until the unblocking
-    sigset_t stopping = only(signal_number);
-    sigaddset(&stopping, SIGCONT);
+    const sigset_t stopping = only(signal_number);
     sigprocmask(SIG_UNBLOCK, &stopping, nullptr);
+}
+
+bool SignalGuard::hold_stop(int signal_number)
+{
+    const sigset_t stopping = only(signal_number);
     sigprocmask(SIG_BLOCK, &stopping, nullptr);
+    set_action(SIGCONT, SIG_DFL);
     set_action(signal_number, note_stop);
-    return continued();
+    return live::continuing_seen != 0;
 }
 
 }  // namespace fivesum::console

@@ -8,13 +8,16 @@ namespace fivesum::console {
 // The signals a wait at the terminal deals with, caught for as long as the
 // guard lives. A signal that would end the process runs `before_ending`
 // (which must be safe in a signal handler) and then ends the process by its
-// default action; one that would stop it, and SIGCONT, are only noted, and
-// held back outside `wait_mask()`, so that the waiter deals with a stop or a
-// continuing between whole steps. On leaving, every action replaced and the
-// mask are put back exactly as found.
+// default action; one that would stop it is only noted, and held back
+// outside `wait_mask()`, so that the waiter deals with a stop between whole
+// steps. On leaving, every action replaced and the mask are put back exactly
+// as found.
 //
-// A signal found ignored, blocked or handled stays so, except SIGCONT: a
-// continuing after a stop is seen whatever its found disposition.
+// A signal found ignored, blocked or handled stays so, except SIGCONT: it is
+// let in at its default action, so that a continuing without a stop is
+// dropped by the system and wakes nothing, while a wait that a stop cut
+// short ends with EINTR once the process continues; a continuing after a
+// stop of the guard's own is seen whatever SIGCONT's found disposition.
 //
 // One guard at a time: the signal actions are the process's, and a second
 // would take over the first one's (an assertion says so).
@@ -30,8 +33,6 @@ public:
 
     // The stop signal that has come, or 0; asking forgets it.
     int stop_received();
-    // Whether a SIGCONT has come; asking forgets it.
-    bool continued();
 
     // Whether the process is ours to stop by `signal_number`: found at its
     // default action and not blocked.
@@ -41,6 +42,20 @@ public:
     // process group, which nothing could continue.
     bool stop_by(int signal_number);
 
+    // What a call that touches the terminal gives: 0 or the error it ended
+    // with, and whether the process was stopped and continued meanwhile.
+    struct Touched {
+        int error;
+        bool continued;
+    };
+    // Makes `call` (0 or -1 and errno) with `signal_number`, which must be
+    // ours to stop by, at its default action and let in: from the
+    // background the system stops the whole job by it, as it stops any job
+    // touching its terminal, and the call is made again once the job
+    // continues. The system decides at the call itself, so a job brought to
+    // the foreground meanwhile is never stopped.
+    Touched touch_as_a_job(int signal_number, int (*call)());
+
 private:
     struct Replaced {
         int signal_number;
@@ -48,6 +63,10 @@ private:
     };
 
     void replace(int signal_number, void (*handler)(int));
+    // `signal_number` at its default action and let in, around a stop;
+    // holding it back again tells whether the process has continued since.
+    void let_stop(int signal_number);
+    bool hold_stop(int signal_number);
 
     std::vector<Replaced> replaced_;
     sigset_t mask_found_;

@@ -15,6 +15,9 @@ termios settings_found;
 // Set before the terminal may leave the settings found, cleared once the
 // pause no longer holds it.
 volatile std::sig_atomic_t holding = 0;
+// Whether the pause let the terminal go without putting the settings found
+// back: some may still be one-key mode's.
+bool left_in_one_key_mode = false;
 
 termios one_key()
 {
@@ -63,6 +66,34 @@ std::optional<termios> changed_settings()
     return std::nullopt;
 }
 
+// `now`, but for those of `bits` that still hold one-key mode's values:
+// those are one-key mode's leftovers, and the found values stand for them.
+tcflag_t with_found(tcflag_t now, tcflag_t one_key_values, tcflag_t found, tcflag_t bits)
+{
+    const tcflag_t leftovers = ~(now ^ one_key_values) & bits;
+    return (now & ~leftovers) | (found & leftovers);
+}
+
+// The settings to leave one-key mode from and to put back, from those in
+// force now: after the settings found were put back, whatever the terminal
+// holds is the user's (`stty` at the shell's prompt while the job was
+// stopped). Where the terminal was let go in one-key mode (a stop that
+// cannot be caught), only what the user changed is adopted.
+termios adopted(const termios& now)
+{
+    if (!left_in_one_key_mode) {
+        return now;
+    }
+    const termios ours = one_key();
+    termios settings = now;
+    settings.c_lflag = with_found(now.c_lflag, ours.c_lflag, settings_found.c_lflag, ICANON | ECHO);
+    settings.c_iflag = with_found(now.c_iflag, ours.c_iflag, settings_found.c_iflag, IXON);
+    if (now.c_cc[VMIN] == ours.c_cc[VMIN]) {
+        settings.c_cc[VMIN] = settings_found.c_cc[VMIN];
+    }
+    return settings;
+}
+
 }  // namespace
 
 // Only the process's controlling terminal tells its foreground group: any
@@ -78,20 +109,22 @@ bool save_found_settings()
     return read_settings(settings_found);
 }
 
+// The system's own test, not a comparison of group numbers, which in a PID
+// namespace may both be 0 (groups outside it): a read, even of nothing, from
+// the background fails while SIGTTIN is held back.
 bool in_foreground()
 {
-    const pid_t foreground = tcgetpgrp(STDIN_FILENO);
-    return foreground == -1 || foreground == getpgrp();
+    char none = 0;
+    return read(STDIN_FILENO, &none, 0) == 0 || errno != EIO;
 }
 
-// Settings changed while the job was stopped (`stty` at the shell's prompt)
-// are the ones to leave one-key mode from and to put back; one-key mode
-// itself is what a stop that cannot be caught left behind.
 void set_one_key_mode()
 {
-    if (const std::optional<termios> changed = changed_settings()) {
-        settings_found = *changed;
+    termios now{};
+    if (read_settings(now)) {
+        settings_found = adopted(now);
     }
+    left_in_one_key_mode = false;
     holding = 1;
     set(one_key());
 }
@@ -111,6 +144,7 @@ void restore_found_settings()
 
 void leave_settings_alone()
 {
+    left_in_one_key_mode = holding != 0;
     holding = 0;
 }
 

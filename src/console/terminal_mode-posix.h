@@ -10,11 +10,14 @@ namespace fivesum::console::terminal_mode {
 bool save_found_settings();
 
 // Whether the process group is the terminal's foreground one, or the
-// terminal tells none (the call was cut short, or the terminal has gone).
+// terminal tells none (it has gone); only while SIGTTIN is held back. Safe
+// in a signal handler.
 bool in_foreground();
 
 // One key ends a read, unseen: no echo, no line editing, and Ctrl-S and
-// Ctrl-Q are keys, left from the settings in force now. From here on the
+// Ctrl-Q are keys, left from the settings in force now, which are the ones
+// to put back; where the terminal was let go in one-key mode, only what has
+// changed since in the settings that one-key mode sets is. From here on the
 // pause holds the terminal.
 void set_one_key_mode();
 
@@ -26,7 +29,7 @@ bool in_one_key_mode();
 void restore_found_settings();
 
 // Lets the terminal go with its settings left as they are: they belong to
-// whoever took it meanwhile.
+// whoever took it meanwhile, or may still be one-key mode's.
 void leave_settings_alone();
 
 // Whether the settings are no longer those of one-key mode: another program
