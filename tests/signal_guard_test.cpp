@@ -89,12 +89,14 @@ bool came_in(const SignalGuard& signals)
     return pselect(0, nullptr, nullptr, nullptr, &ceiling, &signals.wait_mask()) == -1 && errno == EINTR;
 }
 
-volatile std::sig_atomic_t continuing_handled = 0;
+volatile std::sig_atomic_t stop_handled = 0;
 
-extern "C" void handle_continuing(int)
+extern "C" void handle_stop(int)
 {
-    continuing_handled = 1;
+    stop_handled = 1;
 }
+
+extern "C" void handle_continuing(int) {}
 
 extern "C" void handle_termination(int) {}
 
@@ -139,20 +141,24 @@ TEST_F(SignalGuardFromDefaults, PutsBackEveryActionAndTheMaskAsFound)
     set_action(SIGHUP, SIG_IGN);
     set_action(SIGTERM, handle_termination);
     set_action(SIGCONT, handle_continuing);
+    set_action(SIGTSTP, handle_stop);
     block(SIGUSR2);
     block(SIGTTOU);
     const std::vector<std::string> actions_found = actions_now();
     const std::vector<int> blocked_found = blocked_now();
-    continuing_handled = 0;
+    stop_handled = 0;
     {
         const SignalGuard signals(nothing);
         EXPECT_NE(actions_now(), actions_found) << "nothing caught";
-        kill(getpid(), SIGCONT);
-        EXPECT_EQ(continuing_handled, 0) << "SIGCONT came in outside the wait";
+        struct sigaction continuing = {};
+        sigaction(SIGCONT, nullptr, &continuing);
+        EXPECT_EQ(continuing.sa_handler, SIG_DFL) << "a continuing without a stop would reach its found handler";
+        kill(getpid(), SIGTSTP);
+        EXPECT_EQ(stop_handled, 0) << "SIGTSTP came in outside the wait";
     }
     EXPECT_EQ(actions_now(), actions_found);
     EXPECT_EQ(blocked_now(), blocked_found);
-    EXPECT_EQ(continuing_handled, 1) << "the SIGCONT sent meanwhile did not meet its found action";
+    EXPECT_EQ(stop_handled, 1) << "the SIGTSTP sent meanwhile did not meet its found action";
 }
 
 // A stop signal that the guard must catch: left at its default action, it
@@ -167,8 +173,9 @@ void send_stop(const SignalGuard& signals, int stop)
 // SIGUSR1 blocked by whoever started it.
 class SignalGuardInTheWait : public SignalGuardFromDefaults, public ::testing::WithParamInterface<bool> {};
 
-// Stops and continuings come in only in the wait, and each is told once; a
-// signal found blocked stays held back there too.
+// Stops come in only in the wait, and each is told once; a continuing
+// without a stop is dropped by the system, leaving nothing to wake a wait;
+// a signal found blocked stays held back in the wait too.
 TEST_P(SignalGuardInTheWait, LetsInStopsAndContinuingsAloneAndTellsEachOnce)
 {
     const bool found_blocked = GetParam();
@@ -187,12 +194,12 @@ TEST_P(SignalGuardInTheWait, LetsInStopsAndContinuingsAloneAndTellsEachOnce)
         EXPECT_EQ(signals.stop_received(), 0) << "asked again";
     }
     kill(getpid(), SIGCONT);
-    EXPECT_FALSE(signals.continued()) << "outside the wait";
-    ASSERT_TRUE(came_in(signals));
-    EXPECT_TRUE(signals.continued());
-    EXPECT_FALSE(signals.continued()) << "asked again";
+    struct sigaction continuing = {};
+    sigaction(SIGCONT, nullptr, &continuing);
+    EXPECT_EQ(continuing.sa_handler, SIG_DFL) << "a continuing would wake the wait";
     sigset_t pending;
     sigpending(&pending);
+    EXPECT_EQ(sigismember(&pending, SIGCONT), 0) << "a continuing is held for the wait";
     EXPECT_EQ(sigismember(&pending, SIGUSR1), found_blocked ? 1 : 0);
 }
 
@@ -200,19 +207,16 @@ INSTANTIATE_TEST_SUITE_P(, SignalGuardInTheWait, ::testing::Bool(), [](const ::t
     return info.param ? "WithSIGCONTAndSIGUSR1Blocked" : "WithNothingBlocked";
 });
 
-// A stop and a continuing that the last guard never asked for are not the next one's.
+// A stop that the last guard never asked for is not the next one's.
 TEST_F(SignalGuardFromDefaults, CarriesNothingOverToTheNextGuard)
 {
     {
         const SignalGuard first(nothing);
         send_stop(first, SIGTSTP);
         ASSERT_TRUE(came_in(first));
-        kill(getpid(), SIGCONT);
-        ASSERT_TRUE(came_in(first));
     }
     SignalGuard next(nothing);
     EXPECT_EQ(next.stop_received(), 0);
-    EXPECT_FALSE(next.continued());
 }
 
 }  // namespace
