@@ -50,9 +50,11 @@ std::vector<pid_t> threads_of(pid_t pid)
     return threads;
 }
 
-// Stopped whole: the system counts a job as stopped only once every thread
-// is, and a shell that exits before then leaves an orphaned job stopped for
-// good, with nothing sent to continue it.
+// Waits until the process has stopped since it last slept `slept` times:
+// a new stop, not the one it may still be in; and stopped whole, since the
+// system counts a job as stopped only once every thread is, and a shell that
+// exits before then leaves an orphaned job stopped for good, with nothing
+// sent to continue it.
 bool stops_anew(pid_t pid, long slept)
 {
     return eventually([pid, slept] {

@@ -40,6 +40,7 @@
 namespace fivesum::testing {
 namespace {
 
+// One run: the five numbers and `typed_ahead` typed, then something done at
 // the prompt, then (unless that ended the run) a key.
 struct AtTheTerminal {
     std::string name;
@@ -456,9 +457,6 @@ TEST_P(PauseHungUp, EndsOnceTheTerminalHasGone)
 INSTANTIATE_TEST_SUITE_P(, PauseHungUp, ::testing::Bool(), [](const ::testing::TestParamInfo<bool>& info) {
     return info.param ? "WithSIGHUPIgnored" : "BySIGHUP";
 });
-
-// Waits until the process has stopped since it last slept `slept` times:
-// a new stop, not the one it may still be in.
 
 }  // namespace
 }  // namespace fivesum::testing

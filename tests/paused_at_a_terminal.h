@@ -129,6 +129,4 @@ inline std::string wait_status_text(int status)
     return text.str();
 }
 
-// One run: the five numbers and `typed_ahead` typed, then something done at
-
 }  // namespace fivesum::testing
