@@ -27,7 +27,7 @@
 #include "spelling_maker.h"
 #include "summary.h"
 
-namespace fivesum::testing {
+namespace fivesum::test_support {
 namespace {
 
 const std::string program = FIVESUM_PROGRAM;
@@ -302,4 +302,4 @@ TEST(HostileInput, WhiteSpaceThatKeepsComingIsWaitedThrough)
 }
 
 }  // namespace
-}  // namespace fivesum::testing
+}  // namespace fivesum::test_support

@@ -35,7 +35,7 @@
 #include "process_state.h"
 #include "shell_session.h"
 
-namespace fivesum::testing {
+namespace fivesum::test_support {
 namespace {
 
 // Each of the process's threads: an emulator runs threads of its own beside
@@ -300,7 +300,7 @@ std::optional<std::string> settings_changed_from(ShellSession& session, const st
     return session.told("settings", "0123456789abcdef:");
 }
 
-class PauseUnderJobControl : public ::testing::TestWithParam<UnderJobControl> {};
+class PauseUnderJobControl : public testing::TestWithParam<UnderJobControl> {};
 
 TEST_P(PauseUnderJobControl, TheTerminalIsTakenOnlyInTheForegroundAndOneKeyEndsTheWait)
 {
@@ -412,8 +412,8 @@ TEST_P(PauseUnderJobControl, TheTerminalIsTakenOnlyInTheForegroundAndOneKeyEndsT
     EXPECT_TRUE(session.end().exited_with_zero());
 }
 
-INSTANTIATE_TEST_SUITE_P(, PauseUnderJobControl, ::testing::ValuesIn(under_job_control_cases()),
-                         [](const ::testing::TestParamInfo<UnderJobControl>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(, PauseUnderJobControl, testing::ValuesIn(under_job_control_cases()),
+                         [](const testing::TestParamInfo<UnderJobControl>& info) { return info.param.name; });
 
 // A background job whose shell has gone, its process group orphaned: nothing
 // can bring it to the foreground, and the pause ends, as a read of the
@@ -448,7 +448,7 @@ void PrintTo(const Orphaned& job, std::ostream* out)
     *out << job.name;
 }
 
-class PauseOrphaned : public ::testing::TestWithParam<Orphaned> {};
+class PauseOrphaned : public testing::TestWithParam<Orphaned> {};
 
 TEST_P(PauseOrphaned, EndsOnceItsShellHasGone)
 {
@@ -496,8 +496,8 @@ TEST_P(PauseOrphaned, EndsOnceItsShellHasGone)
     EXPECT_TRUE(session.end().exited_with_zero());
 }
 
-INSTANTIATE_TEST_SUITE_P(, PauseOrphaned, ::testing::ValuesIn(orphaned_cases),
-                         [](const ::testing::TestParamInfo<Orphaned>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(, PauseOrphaned, testing::ValuesIn(orphaned_cases),
+                         [](const testing::TestParamInfo<Orphaned>& info) { return info.param.name; });
 
 // The terminal of a background job that nothing may stop hangs up (its
 // window closed) where the hang-up is ignored: it tells no foreground any
@@ -523,4 +523,4 @@ TEST(PauseInTheBackgroundHungUp, EndsOnceTheTerminalHasGone)
 }
 
 }  // namespace
-}  // namespace fivesum::testing
+}  // namespace fivesum::test_support

@@ -37,7 +37,7 @@
 #include "sanitizers.h"
 #include "shell_session.h"
 
-namespace fivesum::testing {
+namespace fivesum::test_support {
 namespace {
 
 // One run: the five numbers and `typed_ahead` typed, then something done at
@@ -170,7 +170,7 @@ void PrintTo(const AtTheTerminal& run, std::ostream* out)
     *out << run.name;
 }
 
-class PauseAtATerminal : public ::testing::TestWithParam<AtTheTerminal> {};
+class PauseAtATerminal : public testing::TestWithParam<AtTheTerminal> {};
 
 TEST_P(PauseAtATerminal, WaitsForOneKeyAndLeavesTheTerminalAsFound)
 {
@@ -236,15 +236,15 @@ TEST_P(PauseAtATerminal, WaitsForOneKeyAndLeavesTheTerminalAsFound)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(, PauseAtATerminal, ::testing::ValuesIn(at_the_terminal_cases()),
-                         [](const ::testing::TestParamInfo<AtTheTerminal>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(, PauseAtATerminal, testing::ValuesIn(at_the_terminal_cases()),
+                         [](const testing::TestParamInfo<AtTheTerminal>& info) { return info.param.name; });
 
 // A terminal that is not the process's controlling one is another
 // session's: `setsid fivesum` at a shell's prompt, with no controlling
 // terminal, or `fivesum < /dev/pts/3` typed at another terminal. The pause
 // leaves it alone: no prompt, no wait, nothing typed dropped, the settings
 // untouched.
-class PauseAtATerminalNotItsOwn : public ::testing::TestWithParam<bool> {};
+class PauseAtATerminalNotItsOwn : public testing::TestWithParam<bool> {};
 
 TEST_P(PauseAtATerminalNotItsOwn, EndsAtOnceAndLeavesItAlone)
 {
@@ -276,10 +276,9 @@ TEST_P(PauseAtATerminalNotItsOwn, EndsAtOnceAndLeavesItAlone)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(, PauseAtATerminalNotItsOwn, ::testing::Bool(),
-                         [](const ::testing::TestParamInfo<bool>& info) {
-                             return info.param ? "WithAnotherControllingTerminal" : "InASessionWithNone";
-                         });
+INSTANTIATE_TEST_SUITE_P(, PauseAtATerminalNotItsOwn, testing::Bool(), [](const testing::TestParamInfo<bool>& info) {
+    return info.param ? "WithAnotherControllingTerminal" : "InASessionWithNone";
+});
 
 // Ctrl-C pressed twice, or a second signal from a script close behind the
 // first: the second must neither cut in before the first has put the
@@ -306,7 +305,7 @@ constexpr SignalPair signal_pairs[] = {
     {SIGINT, SIGINT}, {SIGINT, SIGTERM}, {SIGHUP, SIGINT}, {SIGHUP, SIGTERM}, {SIGUSR1, SIGUSR2},
 };
 
-class PauseSignalledTwice : public ::testing::TestWithParam<Gaps> {};
+class PauseSignalledTwice : public testing::TestWithParam<Gaps> {};
 
 TEST_P(PauseSignalledTwice, TheFirstEndsTheRunAndTheTerminalIsAsFound)
 {
@@ -347,15 +346,15 @@ TEST_P(PauseSignalledTwice, TheFirstEndsTheRunAndTheTerminalIsAsFound)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(, PauseSignalledTwice, ::testing::Values(Gaps{0, 9}, Gaps{10, 19}, Gaps{20, 29}, Gaps{30, 40}),
-                         [](const ::testing::TestParamInfo<Gaps>& info) {
+INSTANTIATE_TEST_SUITE_P(, PauseSignalledTwice, testing::Values(Gaps{0, 9}, Gaps{10, 19}, Gaps{20, 29}, Gaps{30, 40}),
+                         [](const testing::TestParamInfo<Gaps>& info) {
                              return "From" + std::to_string(info.param.shortest) + "To"
                                  + std::to_string(info.param.longest) + "Microseconds";
                          });
 
 // A call cut short by a signal (EINTR) is made again, wherever it comes in
 // the pause: strace fails each call of each kind in turn.
-class PauseInterrupted : public ::testing::TestWithParam<std::string> {};
+class PauseInterrupted : public testing::TestWithParam<std::string> {};
 
 TEST_P(PauseInterrupted, AtEachCallTheRunIsAsUninterrupted)
 {
@@ -399,12 +398,12 @@ TEST_P(PauseInterrupted, AtEachCallTheRunIsAsUninterrupted)
 }
 
 // The terminal calls (ioctl), the wait, and the writes of the line and the prompt.
-INSTANTIATE_TEST_SUITE_P(, PauseInterrupted, ::testing::Values("ioctl", "epoll_pwait", "write"));
+INSTANTIATE_TEST_SUITE_P(, PauseInterrupted, testing::Values("ioctl", "epoll_pwait", "write"));
 
 // The terminal goes away in the wait (its window closed, the line dropped):
 // the calls on it fail from then on, and the pause ends instead of trying
 // them again. The test holds the terminal's other side, to close it.
-class PauseHungUp : public ::testing::TestWithParam<bool> {};
+class PauseHungUp : public testing::TestWithParam<bool> {};
 
 TEST_P(PauseHungUp, EndsOnceTheTerminalHasGone)
 {
@@ -454,9 +453,9 @@ TEST_P(PauseHungUp, EndsOnceTheTerminalHasGone)
     EXPECT_EQ(ended.output, "3+,-4.39557\n");
 }
 
-INSTANTIATE_TEST_SUITE_P(, PauseHungUp, ::testing::Bool(), [](const ::testing::TestParamInfo<bool>& info) {
+INSTANTIATE_TEST_SUITE_P(, PauseHungUp, testing::Bool(), [](const testing::TestParamInfo<bool>& info) {
     return info.param ? "WithSIGHUPIgnored" : "BySIGHUP";
 });
 
 }  // namespace
-}  // namespace fivesum::testing
+}  // namespace fivesum::test_support

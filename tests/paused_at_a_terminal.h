@@ -18,7 +18,7 @@
 #include "process_runner.h"
 #include "process_state.h"
 
-namespace fivesum::testing {
+namespace fivesum::test_support {
 
 inline const std::string program = FIVESUM_PROGRAM;
 inline const std::string prompt = "Press any key to continue . . . ";
@@ -129,4 +129,4 @@ inline std::string wait_status_text(int status)
     return text.str();
 }
 
-}  // namespace fivesum::testing
+}  // namespace fivesum::test_support

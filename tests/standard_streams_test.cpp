@@ -31,7 +31,7 @@
 #include "process_runner.h"
 #include "process_state.h"
 
-namespace fivesum::testing {
+namespace fivesum::test_support {
 namespace {
 
 using std::chrono::milliseconds;
@@ -605,4 +605,4 @@ TEST(SharedFile, ASharersWritesInPlaceStayWhereItPutsThem)
 }
 
 }  // namespace
-}  // namespace fivesum::testing
+}  // namespace fivesum::test_support

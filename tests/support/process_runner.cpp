@@ -7,7 +7,7 @@
 #include <fstream>
 #include <sstream>
 
-namespace fivesum::testing {
+namespace fivesum::test_support {
 namespace {
 
 // An unnamed file; closed on exec, so only the stream it is handed to keeps it.
@@ -97,7 +97,7 @@ namespace {
 
 // A test registered to start the program through a launcher this machine
 // lacks (qemu-user, say) is skipped, as a test of a missing tool is.
-class LauncherInstalled : public ::testing::Environment {
+class LauncherInstalled : public testing::Environment {
 public:
     void SetUp() override
     {
@@ -108,7 +108,7 @@ public:
     }
 };
 
-const ::testing::Environment* const launcher_installed = ::testing::AddGlobalTestEnvironment(new LauncherInstalled);
+const testing::Environment* const launcher_installed = testing::AddGlobalTestEnvironment(new LauncherInstalled);
 
 }  // namespace
 
@@ -418,4 +418,4 @@ Ended run(const Launch& launch)
     return process.wait();
 }
 
-}  // namespace fivesum::testing
+}  // namespace fivesum::test_support

@@ -51,7 +51,7 @@
 #include <thread>
 #include <vector>
 
-namespace fivesum::testing {
+namespace fivesum::test_support {
 
 enum class Input {
     file,                      // a file holding `input_bytes`
@@ -205,4 +205,4 @@ private:
 // Starts the program, ends its input and waits for it.
 Ended run(const Launch& launch);
 
-}  // namespace fivesum::testing
+}  // namespace fivesum::test_support

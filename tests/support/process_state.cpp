@@ -6,7 +6,7 @@
 #include <sstream>
 #include <thread>
 
-namespace fivesum::testing {
+namespace fivesum::test_support {
 
 std::string stat_field(pid_t pid, int number)
 {
@@ -77,4 +77,4 @@ pid_t stopped_in(const std::string& trace)
     return std::stoi(trace.substr(line, at - line));
 }
 
-}  // namespace fivesum::testing
+}  // namespace fivesum::test_support

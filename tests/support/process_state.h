@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-namespace fivesum::testing {
+namespace fivesum::test_support {
 
 // The field `number` of /proc/PID/stat, counted from 1 as proc(5) does;
 // empty once the process has gone.
@@ -36,4 +36,4 @@ bool eventually(const std::function<bool()>& holds, std::chrono::seconds ceiling
 // The process that a trace of strace -f shows stopped by SIGSTOP; 0 while none is.
 pid_t stopped_in(const std::string& trace);
 
-}  // namespace fivesum::testing
+}  // namespace fivesum::test_support

@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <fstream>
 
-namespace fivesum::testing {
+namespace fivesum::test_support {
 namespace {
 
 // The launcher's words, for the shell to split.
@@ -145,4 +145,4 @@ std::optional<std::size_t> ShellSession::await(const std::function<std::optional
     return start;
 }
 
-}  // namespace fivesum::testing
+}  // namespace fivesum::test_support

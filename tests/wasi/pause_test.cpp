@@ -10,7 +10,7 @@
 
 #include "process_runner.h"
 
-namespace fivesum::testing {
+namespace fivesum::test_support {
 namespace {
 
 TEST(WasiPause, AtATerminalTheRunEndsAfterTheLineWithNoKeyPressed)
@@ -32,4 +32,4 @@ TEST(WasiPause, AtATerminalTheRunEndsAfterTheLineWithNoKeyPressed)
 }
 
 }  // namespace
-}  // namespace fivesum::testing
+}  // namespace fivesum::test_support

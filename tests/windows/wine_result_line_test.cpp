@@ -76,10 +76,10 @@ std::vector<std::string> child_environment(const char* exponent_digits)
     return environment;
 }
 
-using fivesum::testing::Ended;
-using fivesum::testing::Input;
-using fivesum::testing::Output;
-using fivesum::testing::Process;
+using fivesum::test_support::Ended;
+using fivesum::test_support::Input;
+using fivesum::test_support::Output;
+using fivesum::test_support::Process;
 
 int exit_status(const Ended& ended)
 {
@@ -132,7 +132,7 @@ Ended run(const std::vector<std::string>& launcher, const std::vector<std::strin
     }
 }
 
-Ended run_under_wine(const fivesum::testing::ResultLineCase& row, const std::string& input, Input kind)
+Ended run_under_wine(const fivesum::test_support::ResultLineCase& row, const std::string& input, Input kind)
 {
     return run({WINE_PROGRAM}, {FIVESUM_EXE}, input, kind, row.exponent_digits);
 }
@@ -175,12 +175,12 @@ TEST(WineCommandInterpreter, PauseSaysSomethingAndSucceeds)
 
 using WineRun = std::tuple<std::size_t, bool, Input>;  // row, line end appended, how input arrives
 
-class WineResultLine : public ::testing::TestWithParam<WineRun> {};
+class WineResultLine : public testing::TestWithParam<WineRun> {};
 
 TEST_P(WineResultLine, IsAllTheOutputAndExitsZero)
 {
     const auto [index, line_end_appended, kind] = GetParam();
-    const fivesum::testing::ResultLineCase row = fivesum::testing::result_line_cases().at(index);
+    const fivesum::test_support::ResultLineCase row = fivesum::test_support::result_line_cases().at(index);
     const std::string input = line_end_appended ? row.input + "\n" : row.input;
     const Ended ended = run_under_wine(row, input, kind);
     EXPECT_EQ(ended.output, row.expected + "\r\n") << how_it_ended(ended);
@@ -235,7 +235,7 @@ TEST(WinePipeInPieces, EachReadCountsAndTheOutputFileIsWritten)
                      .launcher = {WINE_PROGRAM},
                      .environment = child_environment(nullptr),
                      .input = Input::closed,
-                     .output = fivesum::testing::Output::file,
+                     .output = fivesum::test_support::Output::file,
                      .output_file = output_fd,
                      .before_exec = [&ends] { dup2(ends[0], STDIN_FILENO); }});
     close(ends[0]);
@@ -243,7 +243,7 @@ TEST(WinePipeInPieces, EachReadCountsAndTheOutputFileIsWritten)
     std::signal(SIGPIPE, SIG_IGN);  // a program that ends early must fail the test, not kill it
     for (const std::string_view piece : {"1", " 2 3 4 5"}) {
         int waiting = 0;
-        EXPECT_TRUE(fivesum::testing::eventually([&] {
+        EXPECT_TRUE(fivesum::test_support::eventually([&] {
             return ioctl(ends[1], FIONREAD, &waiting) == 0 && waiting == 0;
         })) << "the program has not read what the pipe holds";
         EXPECT_EQ(write(ends[1], piece.data(), piece.size()), std::ssize(piece));
@@ -272,7 +272,7 @@ void PrintTo(const SharedForm& form, std::ostream* out)
     *out << form.redirections;
 }
 
-class WineSharedFile : public ::testing::TestWithParam<SharedForm> {};
+class WineSharedFile : public testing::TestWithParam<SharedForm> {};
 
 TEST_P(WineSharedFile, TheLineGoesAfterAllThatIsLeftForTheNextReader)
 {
@@ -312,10 +312,10 @@ TEST_P(WineSharedFile, TheLineGoesAfterAllThatIsLeftForTheNextReader)
 }
 
 INSTANTIATE_TEST_SUITE_P(Forms, WineSharedFile,
-                         ::testing::Values(SharedForm{"one_offset", "<> \"$2\" >&0"},
-                                           SharedForm{"two_offsets", "< \"$2\" 1<> \"$2\""},
-                                           SharedForm{"appending", "< \"$2\" >> \"$2\""}),
-                         [](const ::testing::TestParamInfo<SharedForm>& info) { return info.param.name; });
+                         testing::Values(SharedForm{"one_offset", "<> \"$2\" >&0"},
+                                         SharedForm{"two_offsets", "< \"$2\" 1<> \"$2\""},
+                                         SharedForm{"appending", "< \"$2\" >> \"$2\""}),
+                         [](const testing::TestParamInfo<SharedForm>& info) { return info.param.name; });
 
 // The name by which a Windows program finds a file of the test's: Wine's
 // drive Z: is the root.
@@ -348,7 +348,7 @@ std::string records(unsigned long first, unsigned long last)
 // stop keeps the test clear of that.)
 TEST(WineSharedFile, WhatAnotherProgramAppendsMeanwhileStays)
 {
-    const std::string strace = fivesum::testing::strace_for_the_program();
+    const std::string strace = fivesum::test_support::strace_for_the_program();
     if (strace.empty()) {
         GTEST_SKIP() << "needs strace";
     }
@@ -365,15 +365,15 @@ TEST(WineSharedFile, WhatAnotherProgramAppendsMeanwhileStays)
          .environment = child_environment(nullptr),
          .input = Input::pipe});
     pid_t stopped = 0;
-    EXPECT_TRUE(fivesum::testing::eventually([&] {
-        return (stopped = fivesum::testing::stopped_in(contents_of(trace))) != 0 || !process.running();
+    EXPECT_TRUE(fivesum::test_support::eventually([&] {
+        return (stopped = fivesum::test_support::stopped_in(contents_of(trace))) != 0 || !process.running();
     })) << "never stopped; the trace:\n"
         << contents_of(trace);
     Process appender({.command = {APPENDER_EXE, windows_name(name)},
                       .launcher = {WINE_PROGRAM},
                       .environment = child_environment(nullptr),
                       .input = Input::pipe});
-    EXPECT_TRUE(fivesum::testing::eventually([&] {
+    EXPECT_TRUE(fivesum::test_support::eventually([&] {
         return !appender.running() || std::filesystem::file_size(name) > readings.size();
     })) << "the appender never appended";
     appender.close_input();
@@ -691,14 +691,14 @@ TEST(WineReadMe, EachCommandShowsTheLinesShown)
 
 std::vector<std::size_t> row_indices()
 {
-    std::vector<std::size_t> indices(fivesum::testing::result_line_cases().size());
+    std::vector<std::size_t> indices(fivesum::test_support::result_line_cases().size());
     for (std::size_t i = 0; i < indices.size(); ++i) {
         indices[i] = i;
     }
     return indices;
 }
 
-std::string run_name(const ::testing::TestParamInfo<WineRun>& info)
+std::string run_name(const testing::TestParamInfo<WineRun>& info)
 {
     const auto [index, line_end_appended, kind] = info.param;
     char number[16];
@@ -708,8 +708,8 @@ std::string run_name(const ::testing::TestParamInfo<WineRun>& info)
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, WineResultLine,
-                         ::testing::Combine(::testing::ValuesIn(row_indices()), ::testing::Bool(),
-                                            ::testing::Values(Input::pipe, Input::file)),
+                         testing::Combine(testing::ValuesIn(row_indices()), testing::Bool(),
+                                          testing::Values(Input::pipe, Input::file)),
                          run_name);
 
 }  // namespace
