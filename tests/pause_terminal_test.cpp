@@ -387,8 +387,7 @@ TEST_P(PauseInterrupted, AtEachCallTheRunIsAsUninterrupted)
         EXPECT_TRUE(settings_as_before(paused));
         EXPECT_TRUE(paused.screen_until(prompt + "\r\n").ends_with(line_shown + prompt + "\r\n"));
         EXPECT_EQ(left_for_the_next_reader(paused), "\n");
-        std::ifstream traced(trace);
-        const std::string calls{std::istreambuf_iterator<char>(traced), std::istreambuf_iterator<char>()};
+        const std::string calls = contents_of(trace);
         if (calls.find("(INJECTED)") == std::string::npos) {
             EXPECT_GT(nth, 1) << "no " << call << " at all:\n" << calls;
             break;

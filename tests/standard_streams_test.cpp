@@ -30,6 +30,7 @@
 #include "descriptor_io-posix.h"
 #include "process_runner.h"
 #include "process_state.h"
+#include "shown.h"
 
 namespace fivesum::test_support {
 namespace {
@@ -73,8 +74,7 @@ TEST(SharedInput, WhoeverReadsNextStartsRightAfterTheBytesTheReadingsTook)
     };
     for (const Case& row : cases) {
         const Ended ended = run_then_cat(row.input);
-        const std::string shown = row.input.size() <= 40 ? row.input : std::to_string(row.input.size()) + " bytes";
-        EXPECT_EQ(ended.output, row.line + "\n" + row.rest) << "input: " << shown;
+        EXPECT_EQ(ended.output, row.line + "\n" + row.rest) << "input: " << testkit::shown(row.input);
         EXPECT_EQ(ended.error_output, "");
         EXPECT_TRUE(ended.exited_with_zero()) << "wait status " << ended.wait_status;
     }

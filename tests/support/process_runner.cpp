@@ -1,5 +1,6 @@
 #include "process_runner.h"
 #include "descriptor_io-posix.h"
+#include "process_state.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -167,20 +168,6 @@ bool Process::feed(std::string_view bytes)
     return fed;
 }
 
-bool Process::running_after(std::chrono::milliseconds time)
-{
-    const auto until = std::chrono::steady_clock::now() + time;
-    auto step = std::chrono::microseconds(100);
-    while (running()) {
-        if (std::chrono::steady_clock::now() >= until) {
-            return true;
-        }
-        std::this_thread::sleep_for(step);
-        step = std::min(step * 2, std::chrono::microseconds(10'000));
-    }
-    return false;
-}
-
 bool Process::running() const
 {
     siginfo_t info{};
@@ -194,7 +181,7 @@ Ended Process::wait(std::chrono::milliseconds limit)
     if (pid_ <= 0 || reaped_) {
         return ended;
     }
-    if (running_after(limit)) {
+    if (!eventually([this] { return !running(); }, limit)) {
         ADD_FAILURE() << "still running after " << limit.count() << " ms; killed";
         kill(pid_, SIGKILL);
     }

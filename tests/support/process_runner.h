@@ -153,8 +153,6 @@ public:
     // The end of the input pipe, as the program will read it.
     void close_input() { input_.reset(); }
 
-    // False as soon as the program has ended; true if it still runs after `time`.
-    bool running_after(std::chrono::milliseconds time);
     bool running() const;
 
     // Waits for the end; a program still running after `limit` is killed, and

@@ -76,10 +76,16 @@ std::vector<std::string> child_environment(const char* exponent_digits)
     return environment;
 }
 
+using fivesum::test_support::contents_of;
 using fivesum::test_support::Ended;
+using fivesum::test_support::eventually;
 using fivesum::test_support::Input;
 using fivesum::test_support::Output;
 using fivesum::test_support::Process;
+using fivesum::test_support::result_line_cases;
+using fivesum::test_support::ResultLineCase;
+using fivesum::test_support::stopped_in;
+using fivesum::test_support::strace_for_the_program;
 
 int exit_status(const Ended& ended)
 {
@@ -132,7 +138,7 @@ Ended run(const std::vector<std::string>& launcher, const std::vector<std::strin
     }
 }
 
-Ended run_under_wine(const fivesum::test_support::ResultLineCase& row, const std::string& input, Input kind)
+Ended run_under_wine(const ResultLineCase& row, const std::string& input, Input kind)
 {
     return run({WINE_PROGRAM}, {FIVESUM_EXE}, input, kind, row.exponent_digits);
 }
@@ -157,13 +163,6 @@ TEST(WinePrefix, Starts)
     EXPECT_EQ(exit_status(ended), 0) << how_it_ended(ended);
 }
 
-// The text of a file, whole.
-std::string contents_of(const std::string& name)
-{
-    std::ifstream file(name, std::ios::binary);
-    return {std::istreambuf_iterator<char>(file), {}};
-}
-
 // Everything after the result line is compared with this text, so it must
 // be something: a pause that printed nothing would hide a missing one.
 TEST(WineCommandInterpreter, PauseSaysSomethingAndSucceeds)
@@ -180,7 +179,7 @@ class WineResultLine : public testing::TestWithParam<WineRun> {};
 TEST_P(WineResultLine, IsAllTheOutputAndExitsZero)
 {
     const auto [index, line_end_appended, kind] = GetParam();
-    const fivesum::test_support::ResultLineCase row = fivesum::test_support::result_line_cases().at(index);
+    const ResultLineCase row = result_line_cases().at(index);
     const std::string input = line_end_appended ? row.input + "\n" : row.input;
     const Ended ended = run_under_wine(row, input, kind);
     EXPECT_EQ(ended.output, row.expected + "\r\n") << how_it_ended(ended);
@@ -235,7 +234,7 @@ TEST(WinePipeInPieces, EachReadCountsAndTheOutputFileIsWritten)
                      .launcher = {WINE_PROGRAM},
                      .environment = child_environment(nullptr),
                      .input = Input::closed,
-                     .output = fivesum::test_support::Output::file,
+                     .output = Output::file,
                      .output_file = output_fd,
                      .before_exec = [&ends] { dup2(ends[0], STDIN_FILENO); }});
     close(ends[0]);
@@ -243,9 +242,8 @@ TEST(WinePipeInPieces, EachReadCountsAndTheOutputFileIsWritten)
     std::signal(SIGPIPE, SIG_IGN);  // a program that ends early must fail the test, not kill it
     for (const std::string_view piece : {"1", " 2 3 4 5"}) {
         int waiting = 0;
-        EXPECT_TRUE(fivesum::test_support::eventually([&] {
-            return ioctl(ends[1], FIONREAD, &waiting) == 0 && waiting == 0;
-        })) << "the program has not read what the pipe holds";
+        EXPECT_TRUE(eventually([&] { return ioctl(ends[1], FIONREAD, &waiting) == 0 && waiting == 0; }))
+            << "the program has not read what the pipe holds";
         EXPECT_EQ(write(ends[1], piece.data(), piece.size()), std::ssize(piece));
     }
     close(ends[1]);
@@ -300,8 +298,7 @@ TEST_P(WineSharedFile, TheLineGoesAfterAllThatIsLeftForTheNextReader)
             (std::filesystem::temp_directory_path() / ("fivesum_wine_" + std::to_string(getpid()))).string();
         const Ended ended = run({}, {"/bin/sh", "-c", runs + form, WINE_PROGRAM, FIVESUM_EXE, name}, row.contents,
                                 Input::file, nullptr);
-        std::ifstream file(name, std::ios::binary);
-        const std::string contents{std::istreambuf_iterator<char>(file), {}};
+        const std::string contents = contents_of(name);
         unlink(name.c_str());
         EXPECT_EQ(contents, row.contents + row.appended)
             << shown << ": " << how_it_ended(ended) << "; the pause alone: " << how_it_ended(pause_alone());
@@ -348,7 +345,7 @@ std::string records(unsigned long first, unsigned long last)
 // stop keeps the test clear of that.)
 TEST(WineSharedFile, WhatAnotherProgramAppendsMeanwhileStays)
 {
-    const std::string strace = fivesum::test_support::strace_for_the_program();
+    const std::string strace = strace_for_the_program();
     if (strace.empty()) {
         GTEST_SKIP() << "needs strace";
     }
@@ -365,17 +362,15 @@ TEST(WineSharedFile, WhatAnotherProgramAppendsMeanwhileStays)
          .environment = child_environment(nullptr),
          .input = Input::pipe});
     pid_t stopped = 0;
-    EXPECT_TRUE(fivesum::test_support::eventually([&] {
-        return (stopped = fivesum::test_support::stopped_in(contents_of(trace))) != 0 || !process.running();
-    })) << "never stopped; the trace:\n"
+    EXPECT_TRUE(eventually([&] { return (stopped = stopped_in(contents_of(trace))) != 0 || !process.running(); }))
+        << "never stopped; the trace:\n"
         << contents_of(trace);
     Process appender({.command = {APPENDER_EXE, windows_name(name)},
                       .launcher = {WINE_PROGRAM},
                       .environment = child_environment(nullptr),
                       .input = Input::pipe});
-    EXPECT_TRUE(fivesum::test_support::eventually([&] {
-        return !appender.running() || std::filesystem::file_size(name) > readings.size();
-    })) << "the appender never appended";
+    EXPECT_TRUE(eventually([&] { return !appender.running() || std::filesystem::file_size(name) > readings.size(); }))
+        << "the appender never appended";
     appender.close_input();
     const Ended appended = appender.wait();
     if (stopped != 0) {
@@ -605,10 +600,8 @@ TEST(WineSharedInput, APipeHeldOpenIsNotWaitedOnAndKeepsItsNextByte)
                      .environment = child_environment(nullptr),
                      .input = Input::pipe});
     process.feed("1 2 3 4 5\n");
-    const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(1);
-    while (process.output_so_far().find("ended") == std::string::npos && std::chrono::steady_clock::now() < until) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
+    eventually([&process] { return process.output_so_far().find("ended") != std::string::npos; },
+               std::chrono::minutes(1));
     EXPECT_EQ(process.output_so_far(), "3+,-4.39557\r\nended\n") << "the pipe held open";
     process.feed("Q");
     process.close_input();
@@ -691,7 +684,7 @@ TEST(WineReadMe, EachCommandShowsTheLinesShown)
 
 std::vector<std::size_t> row_indices()
 {
-    std::vector<std::size_t> indices(fivesum::test_support::result_line_cases().size());
+    std::vector<std::size_t> indices(result_line_cases().size());
     for (std::size_t i = 0; i < indices.size(); ++i) {
         indices[i] = i;
     }
