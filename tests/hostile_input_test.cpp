@@ -8,7 +8,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -22,7 +21,7 @@
 #include "number_writer.h"
 #include "process_runner.h"
 #include "program_readings.h"
-#include "reading_input.h"
+#include "readings_outcome.h"
 #include "sanitizers.h"
 #include "shown.h"
 #include "spelling_maker.h"

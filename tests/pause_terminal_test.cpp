@@ -15,27 +15,20 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <csignal>
-#include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <filesystem>
-#include <fstream>
-#include <functional>
 #include <iterator>
-#include <optional>
-#include <sstream>
 #include <string>
-#include <thread>
-#include <tuple>
 #include <vector>
 
 #include "paused_at_a_terminal.h"
 #include "process_runner.h"
 #include "process_state.h"
 #include "sanitizers.h"
-#include "shell_session.h"
 
 namespace fivesum::test_support {
 namespace {

@@ -1,19 +1,19 @@
 #include "byte_runs.h"
 #include "byte_sources.h"
+#include "byte_stream.h"
 #include "console.h"
 #include "program_readings.h"
-#include "reading_input.h"
 #include "readings.h"
+#include "readings_outcome.h"
 #include "shown.h"
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <array>
+#include <cstddef>
+#include <initializer_list>
 #include <limits>
 #include <string>
-#include <string_view>
-#include <utility>
 #include <vector>
 
 namespace fivesum {

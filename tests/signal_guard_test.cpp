@@ -3,12 +3,13 @@
 
 #include <gtest/gtest.h>
 
-#include <signal.h>
 #include <sys/select.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdint>
+#include <cstring>
 #include <ctime>
 #include <string>
 #include <vector>

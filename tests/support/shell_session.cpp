@@ -1,6 +1,11 @@
 #include "shell_session.h"
 
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 

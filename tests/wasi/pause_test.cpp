@@ -6,6 +6,7 @@
 
 #include <termios.h>
 
+#include <chrono>
 #include <string>
 
 #include "process_runner.h"

@@ -22,9 +22,7 @@
 #include <sstream>
 #include <string>
 #include <string_view>
-#include <thread>
 #include <tuple>
-#include <utility>
 #include <vector>
 
 #include "process_runner.h"
