@@ -22,6 +22,7 @@
 #include <deque>
 #include <filesystem>
 #include <iterator>
+#include <ostream>
 #include <string>
 #include <vector>
 
