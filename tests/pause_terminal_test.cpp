@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
-#include <poll.h>
 #include <pty.h>
 #include <sys/ioctl.h>
 #include <sys/resource.h>
@@ -426,15 +425,9 @@ TEST_P(PauseHungUp, EndsOnceTheTerminalHasGone)
     const std::string numbers = "1 2 3 4 5\n";
     ASSERT_EQ(::write(master, numbers.data(), numbers.size()), static_cast<ssize_t>(numbers.size()));
     std::string shown;
-    pollfd ready{master, POLLIN, 0};
-    char block[256];
-    while (shown.find(prompt) == std::string::npos && poll(&ready, 1, 30'000) == 1) {
-        const ssize_t count = ::read(master, block, sizeof block);
-        if (count <= 0) {
-            break;
-        }
-        shown.append(block, static_cast<std::size_t>(count));
-    }
+    read_until(
+        master, shown, [](const std::string& text) { return text.find(prompt) != std::string::npos; },
+        std::chrono::seconds(30));
     ASSERT_NE(shown.find(prompt), std::string::npos) << shown;
     ASSERT_TRUE(waits_again(paused.pid()));
     close(master);

@@ -231,23 +231,29 @@ long Process::peak_resident_kib_now() const
     return -1;
 }
 
-std::string Process::screen_until(const std::function<bool(const std::string&)>& done, std::chrono::milliseconds limit)
+void read_until(int fd, std::string& text, const std::function<bool(const std::string&)>& done,
+                std::chrono::milliseconds limit)
 {
     const auto until = std::chrono::steady_clock::now() + limit;
-    while (!done(screen_)) {
+    while (!done(text)) {
         const auto left = std::chrono::ceil<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
-        pollfd ready{terminal_master_.get(), POLLIN, 0};
+        pollfd ready{fd, POLLIN, 0};
         const int polled = poll(&ready, 1, static_cast<int>(std::max<std::chrono::milliseconds::rep>(left.count(), 0)));
         if (polled < 0 && errno == EINTR) {
             continue;
         }
         char block[4096];
-        const ssize_t count = polled == 1 ? ::read(terminal_master_.get(), block, sizeof block) : 0;
+        const ssize_t count = polled == 1 ? ::read(fd, block, sizeof block) : 0;
         if (count <= 0) {
-            break;
+            return;
         }
-        screen_.append(block, static_cast<std::size_t>(count));
+        text.append(block, static_cast<std::size_t>(count));
     }
+}
+
+std::string Process::screen_until(const std::function<bool(const std::string&)>& done, std::chrono::milliseconds limit)
+{
+    read_until(terminal_master_.get(), screen_, done, limit);
     return screen_;
 }
 
@@ -411,6 +417,19 @@ void Process::open_sink(Output kind, int given, Descriptor& child, Descriptor& k
     if (child.get() < 0) {
         cannot_start("cannot open output kind " + std::to_string(static_cast<int>(kind)) + ": " + std::strerror(errno));
     }
+}
+
+std::string wait_status_text(int status)
+{
+    std::ostringstream text;
+    if (WIFEXITED(status)) {
+        text << "exit status " << WEXITSTATUS(status);
+    } else if (WIFSIGNALED(status)) {
+        text << "ended by " << strsignal(WTERMSIG(status));
+    } else {
+        text << "wait status " << status;
+    }
+    return text.str();
 }
 
 Ended run(const Launch& launch)

@@ -98,6 +98,9 @@ struct Ended {
     bool exited_with_zero() const { return WIFEXITED(wait_status) && WEXITSTATUS(wait_status) == 0; }
 };
 
+// How a process ended, for a failure message: "exit status 1", "ended by Killed".
+std::string wait_status_text(int status);
+
 // A descriptor that closes itself.
 class Descriptor {
 public:
@@ -183,6 +186,11 @@ private:
     termios terminal_settings_at_start_{};
     std::string screen_;
 };
+
+// Reads `fd` onto the end of `text` until `done` holds for it, `limit` has
+// passed or the descriptor has nothing more to give.
+void read_until(int fd, std::string& text, const std::function<bool(const std::string&)>& done,
+                std::chrono::milliseconds limit);
 
 // Starts the program, ends its input and waits for it.
 Ended run(const Launch& launch);

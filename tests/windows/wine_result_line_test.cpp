@@ -84,6 +84,7 @@ using fivesum::test_support::result_line_cases;
 using fivesum::test_support::ResultLineCase;
 using fivesum::test_support::stopped_in;
 using fivesum::test_support::strace_for_the_program;
+using fivesum::test_support::wait_status_text;
 
 int exit_status(const Ended& ended)
 {
@@ -94,13 +95,8 @@ int exit_status(const Ended& ended)
 // failure that Wine itself caused shows nowhere else.
 std::string how_it_ended(const Ended& ended)
 {
-    std::string told = "wait status " + std::to_string(ended.wait_status);
-    if (WIFEXITED(ended.wait_status)) {
-        told += " (exit status " + std::to_string(WEXITSTATUS(ended.wait_status)) + ")";
-    } else if (WIFSIGNALED(ended.wait_status)) {
-        told += " (killed by signal " + std::to_string(WTERMSIG(ended.wait_status)) + ")";
-    }
-    return told + ", standard output \"" + ended.output + "\", standard error \"" + ended.error_output + "\"";
+    return wait_status_text(ended.wait_status) + ", standard output \"" + ended.output + "\", standard error \""
+        + ended.error_output + "\"";
 }
 
 // Now and then Wine cannot start a process at all: the fixed address of the
@@ -312,7 +308,7 @@ INSTANTIATE_TEST_SUITE_P(Forms, WineSharedFile,
                                          SharedForm{"appending", "< \"$2\" >> \"$2\""}),
                          [](const testing::TestParamInfo<SharedForm>& info) { return info.param.name; });
 
-// The name by which a Windows program finds a file of the test's: Wine's
+// The name by which a Windows program finds a file of this machine: Wine's
 // drive Z: is the root.
 std::string windows_name(std::string name)
 {
@@ -433,19 +429,11 @@ std::vector<ReadMeCommand> read_me_commands()
     return commands;
 }
 
-// What a Windows path names on this machine: Wine's drive Z: is the root.
-std::string windows_path(const std::string& path)
-{
-    std::string named = "Z:" + path;
-    std::replace(named.begin(), named.end(), '/', '\\');
-    return named;
-}
-
 // fivesum.exe as a command line names it.
 std::string quoted_program()
 {
     std::string command = "\"";
-    command += windows_path(FIVESUM_EXE);
+    command += windows_name(FIVESUM_EXE);
     return command + "\"";
 }
 
