@@ -11,6 +11,8 @@ if(WIN32)
   # The installer beside it, installed and removed under Wine.
   add_test(NAME packages_msi COMMAND ${packages_test} msi "${packages_work}")
   set_tests_properties(packages_msi PROPERTIES FIXTURES_REQUIRED windows_packages SKIP_RETURN_CODE 77 TIMEOUT 900)
+  # Started first, as a fresh build has no times of its own (COST, seconds).
+  set_tests_properties(packages_zip packages_msi PROPERTIES COST 20)
   # Its manual, as assembled from the Windows page and the shared rules.
   add_test(NAME windows_manual_lint COMMAND ${packages_test} man-page "${PROJECT_BINARY_DIR}/packaging/fivesum.1")
   set_tests_properties(windows_manual_lint PROPERTIES SKIP_RETURN_CODE 77)
@@ -45,3 +47,7 @@ add_test(NAME packager_flags_kept COMMAND ${packages_test} packager-flags "${CMA
   "${PROJECT_SOURCE_DIR}" "${CMAKE_GENERATOR}" "${CMAKE_CXX_COMPILER}")
 set_tests_properties(packages_build packages_files packages_lintian packages_rpm install_and_uninstall
   plain_configure packager_flags_kept PROPERTIES ENVIRONMENT "${packages_environment}")
+# The builds among these take longest: ctest starts them first (COST, its
+# seconds on two busy processors), as a fresh build has no times of its own.
+set_tests_properties(plain_configure PROPERTIES COST 8)
+set_tests_properties(packages_build packager_flags_kept PROPERTIES COST 6)

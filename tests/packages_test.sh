@@ -273,14 +273,35 @@ packager-flags)
     "| -Wl,-z,lazy | -fstack-protector-strong $fortify | -Wl,-z,lazy -Wl,-z,relro"
   )
   words() { tr ' ' '\n' | grep . | LC_ALL=C sort | tr '\n' ' '; }
+  # What is checked is the command lines, which Ninja prints without running
+  # them; the build below with Debian's flags is a real one.
+  print_only=()
+  if [[ $generator == Ninja* ]]; then
+    print_only=(-- -n)
+  fi
+  # Each row's build commands, in a tree of its own, the rows side by side.
+  commands_of() { # BUILD CXXFLAGS LDFLAGS
+    CXXFLAGS=$2 LDFLAGS=$3 "$cmake" -S "$source" -B "$1" -G "$generator" \
+      -DCMAKE_CXX_COMPILER="$cxx" -DCMAKE_BUILD_TYPE=Release >/dev/null
+    "$cmake" --build "$1" --verbose "${print_only[@]}" >"$1/commands"
+  }
+  row=0 jobs=()
+  for line in "${rows[@]}"; do
+    IFS='|' read -r cxxflags ldflags _ <<<"$line"
+    row=$((row + 1))
+    commands_of "$work/$row" "$cxxflags" "$ldflags" &
+    jobs+=($!)
+  done
   status=0 row=0
   for line in "${rows[@]}"; do
     IFS='|' read -r cxxflags ldflags compile_wanted link_wanted <<<"$line"
     row=$((row + 1))
-    build="$work/$row"
-    CXXFLAGS=$cxxflags LDFLAGS=$ldflags "$cmake" -S "$source" -B "$build" -G "$generator" \
-      -DCMAKE_CXX_COMPILER="$cxx" -DCMAKE_BUILD_TYPE=Release >/dev/null
-    commands=$("$cmake" --build "$build" --verbose)
+    if ! wait "${jobs[row - 1]}"; then
+      echo "CXXFLAGS=\"$cxxflags\" LDFLAGS=\"$ldflags\": the configure or build failed" >&2
+      status=1
+      continue
+    fi
+    commands=$(<"$work/$row/commands")
     compile=$(grep -E -- ' -c [^ ]*src/main\.cpp' <<<"$commands")
     link=$(grep -E -- ' -o fivesum( |$)' <<<"$commands")
     compile_got=$(grep -oE -- '-[DU]_FORTIFY_SOURCE(=[0-9])?|-f(no-)?stack-protector[a-z-]*' <<<"$compile" | words)
