@@ -1,5 +1,7 @@
 #include "byte_runs.h"
 
+#include "instruction_sets.h"
+
 namespace fivesum {
 
 const Scanners& scanners_for(std::size_t size)
@@ -8,12 +10,13 @@ const Scanners& scanners_for(std::size_t size)
         return portable_scanners;
     }
     static const Scanners* const fastest = [] {
-        for (const InstructionSet& set : instruction_sets()) {
+        const std::span<const InstructionSet> sets = instruction_sets();
+        for (const InstructionSet& set : sets.first(sets.size() - 1)) {
             if (set.usable()) {
                 return set.scanners;
             }
         }
-        return &portable_scanners;
+        return sets.back().scanners;  // runs on any processor
     }();
     return *fastest;
 }
