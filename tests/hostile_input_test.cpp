@@ -76,8 +76,8 @@ std::string shown(std::string_view input)
 
 TEST(HostileInput, NumbersInRandomSpellingsReadAsTheCLibraryReadsThem)
 {
-    testkit::SpellingMaker maker(20261220, console::input_block_bytes);
-    std::vector<unsigned char> block(console::input_block_bytes);
+    testkit::SpellingMaker maker(20261220, input_block_bytes);
+    std::vector<unsigned char> block(input_block_bytes);
     constexpr std::size_t inputs = 4000;
     int failures = 0;
     std::size_t run_as_a_process = 0;

@@ -17,10 +17,6 @@
 // signal_guard-posix.cpp).
 namespace fivesum::console {
 
-// The program reads standard input this much at a time, as much as cat does,
-// so that a giant reading takes no more reads than cat takes to copy it.
-inline constexpr std::size_t input_block_bytes = 128 * 1024;
-
 // Standard input as it arrives: a read returns what is there rather than
 // waiting for a full block, and waits, as on a blocking one, on a descriptor
 // left non-blocking. A read error counts as the end of the input. The bytes
