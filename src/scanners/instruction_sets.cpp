@@ -1,7 +1,8 @@
-#include "byte_runs.h"
-
 #include "instruction_sets.h"
 
+#include "byte_runs.h"
+
+// The choice among the sets, shared by every processor family.
 namespace fivesum {
 
 const Scanners& scanners_for(std::size_t size)
