@@ -22,6 +22,7 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <utility>
 #include <sched.h>
 #include <unistd.h>
 #include <vector>
@@ -32,6 +33,7 @@
 #include "number_writer.h"
 #include "progress_bar.h"
 #include "reading_input.h"
+#include "readings.h"
 #include "single_precision.h"
 #include "value_sweep.h"
 

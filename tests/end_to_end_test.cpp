@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -7,7 +9,7 @@
 #include "process_runner.h"
 #include "result_line_cases.h"
 
-namespace fivesum::testing {
+namespace fivesum::test_support {
 namespace {
 
 const std::string program = FIVESUM_PROGRAM;
@@ -72,4 +74,4 @@ TEST(EndToEnd, AProgramThatCannotStartStopsTheTest)
 }
 
 }  // namespace
-}  // namespace fivesum::testing
+}  // namespace fivesum::test_support

@@ -8,7 +8,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -16,18 +15,19 @@
 #include <vector>
 
 #include "byte_sources.h"
-#include "console.h"
+#include "byte_stream.h"
 #include "c_library_numbers.h"
 #include "long_readings.h"
 #include "number_writer.h"
 #include "process_runner.h"
 #include "program_readings.h"
-#include "reading_input.h"
+#include "readings_outcome.h"
 #include "sanitizers.h"
+#include "shown.h"
 #include "spelling_maker.h"
 #include "summary.h"
 
-namespace fivesum::testing {
+namespace fivesum::test_support {
 namespace {
 
 const std::string program = FIVESUM_PROGRAM;
@@ -58,22 +58,6 @@ std::string line_from_memory(std::string_view input)
     return std::string(mean.view()) + "+,-" + std::string(half_width.view()) + "\n";
 }
 
-std::string shown(std::string_view input)
-{
-    std::string text;
-    for (const char c : input.substr(0, 160)) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte >= ' ' && byte < 0x7F) {
-            text += c;
-        } else {
-            char hex[8];
-            std::snprintf(hex, sizeof hex, "\\x%02X", byte);
-            text += hex;
-        }
-    }
-    return input.size() <= 160 ? text : text + "... (" + std::to_string(input.size()) + " bytes)";
-}
-
 TEST(HostileInput, NumbersInRandomSpellingsReadAsTheCLibraryReadsThem)
 {
     testkit::SpellingMaker maker(20261220, input_block_bytes);
@@ -91,7 +75,7 @@ TEST(HostileInput, NumbersInRandomSpellingsReadAsTheCLibraryReadsThem)
         const testkit::ReadingsOutcome trickled = testkit::read_with_program(testkit::bytes_of(input), chunk, block);
         if (read != expected || trickled != expected) {
             ++failures;
-            ADD_FAILURE() << "input " << i << ": " << shown(input) << "\n  expected " << described(expected)
+            ADD_FAILURE() << "input " << i << ": " << testkit::shown(input) << "\n  expected " << described(expected)
                           << "\n  read     " << described(read) << "\n  in pieces of " << chunk << ": "
                           << described(trickled);
             continue;
@@ -101,7 +85,7 @@ TEST(HostileInput, NumbersInRandomSpellingsReadAsTheCLibraryReadsThem)
             const Ended ended = run({.command = {program}, .input_bytes = input});
             expect_one_line_and_a_clean_exit(ended, "input " + std::to_string(i));
             EXPECT_EQ(ended.output, testkit::printed_result_line(summarise(expected.readings)))
-                << "input " << i << ": " << shown(input);
+                << "input " << i << ": " << testkit::shown(input);
         }
     }
 }
@@ -133,15 +117,6 @@ TEST(HostileInput, BytesOutsideAsciiAndNulStopAReadingLikeAnyOtherByte)
         strangers.emplace_back(sequence);
     }
     const std::string through_the_program[] = {std::string(1, '\0'), "\x80", "\xFF", "\xEF\xBB\xBF"};
-    const auto shown = [](const std::string& stranger) {
-        std::string text;
-        for (const char c : stranger) {
-            char hex[8];
-            std::snprintf(hex, sizeof hex, "\\x%02X", static_cast<unsigned char>(c));
-            text += hex;
-        }
-        return text;
-    };
     for (const std::string_view pattern : patterns) {
         const std::size_t at = pattern.find('@');
         const auto with = [&](std::string_view stranger) {
@@ -153,13 +128,13 @@ TEST(HostileInput, BytesOutsideAsciiAndNulStopAReadingLikeAnyOtherByte)
         EXPECT_EQ(line_from_memory(plain), expected.output) << plain << " from memory";
         for (const std::string& stranger : strangers) {
             EXPECT_EQ(line_from_memory(with(stranger)), expected.output)
-                << plain << " with " << shown(stranger) << " for x, from memory";
+                << plain << " with " << testkit::shown(stranger) << " for x, from memory";
         }
         for (const std::string& stranger : through_the_program) {
             const Ended ended = run({.command = {program}, .input_bytes = with(stranger)});
-            EXPECT_EQ(ended.output, expected.output) << plain << " with " << shown(stranger) << " for x";
-            EXPECT_EQ(ended.error_output, "") << plain << " with " << shown(stranger) << " for x";
-            EXPECT_TRUE(ended.exited_with_zero()) << plain << " with " << shown(stranger) << " for x";
+            EXPECT_EQ(ended.output, expected.output) << plain << " with " << testkit::shown(stranger) << " for x";
+            EXPECT_EQ(ended.error_output, "") << plain << " with " << testkit::shown(stranger) << " for x";
+            EXPECT_TRUE(ended.exited_with_zero()) << plain << " with " << testkit::shown(stranger) << " for x";
         }
     }
 }
@@ -302,4 +277,4 @@ TEST(HostileInput, WhiteSpaceThatKeepsComingIsWaitedThrough)
 }
 
 }  // namespace
-}  // namespace fivesum::testing
+}  // namespace fivesum::test_support

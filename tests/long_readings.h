@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-namespace fivesum::testing {
+namespace fivesum::test_support {
 
 inline std::string repeated(std::string_view unit, std::size_t bytes)
 {
@@ -43,4 +43,4 @@ inline const std::vector<LongReading>& long_readings()
     return readings;
 }
 
-}  // namespace fivesum::testing
+}  // namespace fivesum::test_support

@@ -4,30 +4,20 @@
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <poll.h>
-#include <pty.h>
-#include <sys/ioctl.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <csignal>
 #include <cstdlib>
-#include <cstring>
-#include <deque>
 #include <filesystem>
 #include <fstream>
-#include <functional>
 #include <iterator>
 #include <optional>
-#include <sstream>
+#include <ostream>
 #include <string>
-#include <thread>
+#include <system_error>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "paused_at_a_terminal.h"
@@ -35,7 +25,7 @@
 #include "process_state.h"
 #include "shell_session.h"
 
-namespace fivesum::testing {
+namespace fivesum::test_support {
 namespace {
 
 // Each of the process's threads: an emulator runs threads of its own beside
@@ -50,9 +40,11 @@ std::vector<pid_t> threads_of(pid_t pid)
     return threads;
 }
 
-// Stopped whole: the system counts a job as stopped only once every thread
-// is, and a shell that exits before then leaves an orphaned job stopped for
-// good, with nothing sent to continue it.
+// Waits until the process has stopped since it last slept `slept` times:
+// a new stop, not the one it may still be in; and stopped whole, since the
+// system counts a job as stopped only once every thread is, and a shell that
+// exits before then leaves an orphaned job stopped for good, with nothing
+// sent to continue it.
 bool stops_anew(pid_t pid, long slept)
 {
     return eventually([pid, slept] {
@@ -298,7 +290,7 @@ std::optional<std::string> settings_changed_from(ShellSession& session, const st
     return session.told("settings", "0123456789abcdef:");
 }
 
-class PauseUnderJobControl : public ::testing::TestWithParam<UnderJobControl> {};
+class PauseUnderJobControl : public testing::TestWithParam<UnderJobControl> {};
 
 TEST_P(PauseUnderJobControl, TheTerminalIsTakenOnlyInTheForegroundAndOneKeyEndsTheWait)
 {
@@ -410,8 +402,8 @@ TEST_P(PauseUnderJobControl, TheTerminalIsTakenOnlyInTheForegroundAndOneKeyEndsT
     EXPECT_TRUE(session.end().exited_with_zero());
 }
 
-INSTANTIATE_TEST_SUITE_P(, PauseUnderJobControl, ::testing::ValuesIn(under_job_control_cases()),
-                         [](const ::testing::TestParamInfo<UnderJobControl>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(, PauseUnderJobControl, testing::ValuesIn(under_job_control_cases()),
+                         [](const testing::TestParamInfo<UnderJobControl>& info) { return info.param.name; });
 
 // A background job whose shell has gone, its process group orphaned: nothing
 // can bring it to the foreground, and the pause ends, as a read of the
@@ -446,7 +438,7 @@ void PrintTo(const Orphaned& job, std::ostream* out)
     *out << job.name;
 }
 
-class PauseOrphaned : public ::testing::TestWithParam<Orphaned> {};
+class PauseOrphaned : public testing::TestWithParam<Orphaned> {};
 
 TEST_P(PauseOrphaned, EndsOnceItsShellHasGone)
 {
@@ -494,8 +486,8 @@ TEST_P(PauseOrphaned, EndsOnceItsShellHasGone)
     EXPECT_TRUE(session.end().exited_with_zero());
 }
 
-INSTANTIATE_TEST_SUITE_P(, PauseOrphaned, ::testing::ValuesIn(orphaned_cases),
-                         [](const ::testing::TestParamInfo<Orphaned>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(, PauseOrphaned, testing::ValuesIn(orphaned_cases),
+                         [](const testing::TestParamInfo<Orphaned>& info) { return info.param.name; });
 
 // The terminal of a background job that nothing may stop hangs up (its
 // window closed) where the hang-up is ignored: it tells no foreground any
@@ -521,4 +513,4 @@ TEST(PauseInTheBackgroundHungUp, EndsOnceTheTerminalHasGone)
 }
 
 }  // namespace
-}  // namespace fivesum::testing
+}  // namespace fivesum::test_support

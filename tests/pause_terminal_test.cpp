@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
-#include <poll.h>
 #include <pty.h>
 #include <sys/ioctl.h>
 #include <sys/resource.h>
@@ -15,31 +14,26 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <csignal>
-#include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <filesystem>
-#include <fstream>
-#include <functional>
 #include <iterator>
-#include <optional>
-#include <sstream>
+#include <ostream>
 #include <string>
-#include <thread>
-#include <tuple>
 #include <vector>
 
 #include "paused_at_a_terminal.h"
 #include "process_runner.h"
 #include "process_state.h"
 #include "sanitizers.h"
-#include "shell_session.h"
 
-namespace fivesum::testing {
+namespace fivesum::test_support {
 namespace {
 
+// One run: the five numbers and `typed_ahead` typed, then something done at
 // the prompt, then (unless that ended the run) a key.
 struct AtTheTerminal {
     std::string name;
@@ -169,7 +163,7 @@ void PrintTo(const AtTheTerminal& run, std::ostream* out)
     *out << run.name;
 }
 
-class PauseAtATerminal : public ::testing::TestWithParam<AtTheTerminal> {};
+class PauseAtATerminal : public testing::TestWithParam<AtTheTerminal> {};
 
 TEST_P(PauseAtATerminal, WaitsForOneKeyAndLeavesTheTerminalAsFound)
 {
@@ -235,15 +229,15 @@ TEST_P(PauseAtATerminal, WaitsForOneKeyAndLeavesTheTerminalAsFound)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(, PauseAtATerminal, ::testing::ValuesIn(at_the_terminal_cases()),
-                         [](const ::testing::TestParamInfo<AtTheTerminal>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(, PauseAtATerminal, testing::ValuesIn(at_the_terminal_cases()),
+                         [](const testing::TestParamInfo<AtTheTerminal>& info) { return info.param.name; });
 
 // A terminal that is not the process's controlling one is another
 // session's: `setsid fivesum` at a shell's prompt, with no controlling
 // terminal, or `fivesum < /dev/pts/3` typed at another terminal. The pause
 // leaves it alone: no prompt, no wait, nothing typed dropped, the settings
 // untouched.
-class PauseAtATerminalNotItsOwn : public ::testing::TestWithParam<bool> {};
+class PauseAtATerminalNotItsOwn : public testing::TestWithParam<bool> {};
 
 TEST_P(PauseAtATerminalNotItsOwn, EndsAtOnceAndLeavesItAlone)
 {
@@ -275,10 +269,9 @@ TEST_P(PauseAtATerminalNotItsOwn, EndsAtOnceAndLeavesItAlone)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(, PauseAtATerminalNotItsOwn, ::testing::Bool(),
-                         [](const ::testing::TestParamInfo<bool>& info) {
-                             return info.param ? "WithAnotherControllingTerminal" : "InASessionWithNone";
-                         });
+INSTANTIATE_TEST_SUITE_P(, PauseAtATerminalNotItsOwn, testing::Bool(), [](const testing::TestParamInfo<bool>& info) {
+    return info.param ? "WithAnotherControllingTerminal" : "InASessionWithNone";
+});
 
 // Ctrl-C pressed twice, or a second signal from a script close behind the
 // first: the second must neither cut in before the first has put the
@@ -305,7 +298,7 @@ constexpr SignalPair signal_pairs[] = {
     {SIGINT, SIGINT}, {SIGINT, SIGTERM}, {SIGHUP, SIGINT}, {SIGHUP, SIGTERM}, {SIGUSR1, SIGUSR2},
 };
 
-class PauseSignalledTwice : public ::testing::TestWithParam<Gaps> {};
+class PauseSignalledTwice : public testing::TestWithParam<Gaps> {};
 
 TEST_P(PauseSignalledTwice, TheFirstEndsTheRunAndTheTerminalIsAsFound)
 {
@@ -346,15 +339,15 @@ TEST_P(PauseSignalledTwice, TheFirstEndsTheRunAndTheTerminalIsAsFound)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(, PauseSignalledTwice, ::testing::Values(Gaps{0, 9}, Gaps{10, 19}, Gaps{20, 29}, Gaps{30, 40}),
-                         [](const ::testing::TestParamInfo<Gaps>& info) {
+INSTANTIATE_TEST_SUITE_P(, PauseSignalledTwice, testing::Values(Gaps{0, 9}, Gaps{10, 19}, Gaps{20, 29}, Gaps{30, 40}),
+                         [](const testing::TestParamInfo<Gaps>& info) {
                              return "From" + std::to_string(info.param.shortest) + "To"
                                  + std::to_string(info.param.longest) + "Microseconds";
                          });
 
 // A call cut short by a signal (EINTR) is made again, wherever it comes in
 // the pause: strace fails each call of each kind in turn.
-class PauseInterrupted : public ::testing::TestWithParam<std::string> {};
+class PauseInterrupted : public testing::TestWithParam<std::string> {};
 
 TEST_P(PauseInterrupted, AtEachCallTheRunIsAsUninterrupted)
 {
@@ -387,8 +380,7 @@ TEST_P(PauseInterrupted, AtEachCallTheRunIsAsUninterrupted)
         EXPECT_TRUE(settings_as_before(paused));
         EXPECT_TRUE(paused.screen_until(prompt + "\r\n").ends_with(line_shown + prompt + "\r\n"));
         EXPECT_EQ(left_for_the_next_reader(paused), "\n");
-        std::ifstream traced(trace);
-        const std::string calls{std::istreambuf_iterator<char>(traced), std::istreambuf_iterator<char>()};
+        const std::string calls = contents_of(trace);
         if (calls.find("(INJECTED)") == std::string::npos) {
             EXPECT_GT(nth, 1) << "no " << call << " at all:\n" << calls;
             break;
@@ -398,12 +390,12 @@ TEST_P(PauseInterrupted, AtEachCallTheRunIsAsUninterrupted)
 }
 
 // The terminal calls (ioctl), the wait, and the writes of the line and the prompt.
-INSTANTIATE_TEST_SUITE_P(, PauseInterrupted, ::testing::Values("ioctl", "epoll_pwait", "write"));
+INSTANTIATE_TEST_SUITE_P(, PauseInterrupted, testing::Values("ioctl", "epoll_pwait", "write"));
 
 // The terminal goes away in the wait (its window closed, the line dropped):
 // the calls on it fail from then on, and the pause ends instead of trying
 // them again. The test holds the terminal's other side, to close it.
-class PauseHungUp : public ::testing::TestWithParam<bool> {};
+class PauseHungUp : public testing::TestWithParam<bool> {};
 
 TEST_P(PauseHungUp, EndsOnceTheTerminalHasGone)
 {
@@ -433,15 +425,9 @@ TEST_P(PauseHungUp, EndsOnceTheTerminalHasGone)
     const std::string numbers = "1 2 3 4 5\n";
     ASSERT_EQ(::write(master, numbers.data(), numbers.size()), static_cast<ssize_t>(numbers.size()));
     std::string shown;
-    pollfd ready{master, POLLIN, 0};
-    char block[256];
-    while (shown.find(prompt) == std::string::npos && poll(&ready, 1, 30'000) == 1) {
-        const ssize_t count = ::read(master, block, sizeof block);
-        if (count <= 0) {
-            break;
-        }
-        shown.append(block, static_cast<std::size_t>(count));
-    }
+    read_until(
+        master, shown, [](const std::string& text) { return text.find(prompt) != std::string::npos; },
+        std::chrono::seconds(30));
     ASSERT_NE(shown.find(prompt), std::string::npos) << shown;
     ASSERT_TRUE(waits_again(paused.pid()));
     close(master);
@@ -453,12 +439,9 @@ TEST_P(PauseHungUp, EndsOnceTheTerminalHasGone)
     EXPECT_EQ(ended.output, "3+,-4.39557\n");
 }
 
-INSTANTIATE_TEST_SUITE_P(, PauseHungUp, ::testing::Bool(), [](const ::testing::TestParamInfo<bool>& info) {
+INSTANTIATE_TEST_SUITE_P(, PauseHungUp, testing::Bool(), [](const testing::TestParamInfo<bool>& info) {
     return info.param ? "WithSIGHUPIgnored" : "BySIGHUP";
 });
 
-// Waits until the process has stopped since it last slept `slept` times:
-// a new stop, not the one it may still be in.
-
 }  // namespace
-}  // namespace fivesum::testing
+}  // namespace fivesum::test_support

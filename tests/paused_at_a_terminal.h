@@ -3,22 +3,18 @@
 // What the tests of the pause at a terminal share: the program on a
 // pseudo-terminal of its own, and what it leaves there.
 
-#include <poll.h>
 #include <sys/resource.h>
-#include <sys/wait.h>
 #include <termios.h>
-#include <unistd.h>
 
 #include <chrono>
-#include <cstring>
-#include <sstream>
+#include <cstddef>
 #include <string>
 #include <string_view>
 
 #include "process_runner.h"
 #include "process_state.h"
 
-namespace fivesum::testing {
+namespace fivesum::test_support {
 
 inline const std::string program = FIVESUM_PROGRAM;
 inline const std::string prompt = "Press any key to continue . . . ";
@@ -104,31 +100,10 @@ inline std::string left_for_the_next_reader(Process& ended)
 {
     ended.feed("\n");
     std::string left;
-    pollfd ready{ended.terminal(), POLLIN, 0};
-    char block[256];
-    while (left.find('\n') == std::string::npos && poll(&ready, 1, 10'000) == 1) {
-        const ssize_t count = ::read(ended.terminal(), block, sizeof block);
-        if (count <= 0) {
-            break;
-        }
-        left.append(block, static_cast<std::size_t>(count));
-    }
+    read_until(
+        ended.terminal(), left, [](const std::string& text) { return text.find('\n') != std::string::npos; },
+        std::chrono::seconds(10));
     return left;
 }
 
-inline std::string wait_status_text(int status)
-{
-    std::ostringstream text;
-    if (WIFEXITED(status)) {
-        text << "exit status " << WEXITSTATUS(status);
-    } else if (WIFSIGNALED(status)) {
-        text << "ended by " << strsignal(WTERMSIG(status));
-    } else {
-        text << "wait status " << status;
-    }
-    return text.str();
-}
-
-// One run: the five numbers and `typed_ahead` typed, then something done at
-
-}  // namespace fivesum::testing
+}  // namespace fivesum::test_support

@@ -18,7 +18,7 @@
 #include "long_readings.h"
 #include "process_runner.h"
 
-namespace fivesum::testing {
+namespace fivesum::test_support {
 namespace {
 
 const std::string program = FIVESUM_PROGRAM;
@@ -90,7 +90,7 @@ OwnCode own_code_in(const std::filesystem::path& log)
     return code;
 }
 
-class ProcessorModels : public ::testing::Test {
+class ProcessorModels : public testing::Test {
 protected:
     void SetUp() override
     {
@@ -137,4 +137,4 @@ TEST_F(ProcessorModels, EachRunsTheFastestScannersItHasAndABlockAtATime)
 }
 
 }  // namespace
-}  // namespace fivesum::testing
+}  // namespace fivesum::test_support

@@ -1,17 +1,18 @@
 #include "byte_runs.h"
 #include "byte_sources.h"
+#include "byte_stream.h"
 #include "program_readings.h"
-#include "reading_input.h"
 #include "readings.h"
+#include "readings_outcome.h"
+#include "shown.h"
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <array>
+#include <cstddef>
+#include <initializer_list>
 #include <limits>
 #include <string>
-#include <string_view>
-#include <utility>
 #include <vector>
 
 namespace fivesum {
@@ -20,6 +21,7 @@ namespace {
 using testkit::bytes_of;
 using testkit::read_from;  // the bytes used left at 0, as the cases expect
 using testkit::ReadingsOutcome;
+using testkit::shown;
 using testkit::TrickleSource;
 
 constexpr float largest = std::numeric_limits<float>::max();
@@ -129,17 +131,11 @@ std::vector<ReadingCase> reading_cases()
     };
 }
 
-std::string describe(const ReadingCase& row)
-{
-    return row.input.size() <= 80 ? row.input
-                                  : row.input.substr(0, 60) + "... (" + std::to_string(row.input.size()) + " bytes)";
-}
-
 TEST(ReadingInput, ReadsEachCaseFromMemory)
 {
     for (const ReadingCase& row : reading_cases()) {
         ByteStream stream(bytes_of(row.input));
-        EXPECT_EQ(read_from(stream), (ReadingsOutcome{row.expected, row.open_after})) << describe(row);
+        EXPECT_EQ(read_from(stream), (ReadingsOutcome{row.expected, row.open_after})) << shown(row.input);
     }
 }
 
@@ -151,7 +147,7 @@ TEST(ReadingInput, ReadsEachCaseAcrossBlockEdges)
             std::array<unsigned char, 16> buffer{};
             ByteStream stream(source, buffer);
             EXPECT_EQ(read_from(stream), (ReadingsOutcome{row.expected, row.open_after}))
-                << describe(row) << " in chunks of " << chunk;
+                << shown(row.input) << " in chunks of " << chunk;
         }
     }
 }
@@ -208,7 +204,7 @@ TEST(ReadingInput, EndsEachRunWhereverItEndsInAScanningBlock)
         for (std::size_t length = 0; length <= 2 * scan_block + 1; ++length) {
             const std::string input = shape.input(length);
             ByteStream stream(bytes_of(input));
-            EXPECT_EQ(read_from(stream), (ReadingsOutcome{shape.expected, false})) << describe({input, {}, false});
+            EXPECT_EQ(read_from(stream), (ReadingsOutcome{shape.expected, false})) << shown(input);
         }
     }
 }
@@ -228,7 +224,7 @@ TEST(ReadingInput, EndsEachRunAroundTheEdgeOfAReadBlock)
             TrickleSource source(input, input_block_bytes);
             ByteStream stream(source, buffer);
             EXPECT_EQ(read_from(stream), (ReadingsOutcome{shape.expected, false}))
-                << describe({input, {}, false}) << ", run ending " << past_edge << " bytes past the edge";
+                << shown(input) << ", run ending " << past_edge << " bytes past the edge";
         }
     }
 }

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-namespace fivesum::testing {
+namespace fivesum::test_support {
 
 // Whole inputs and the result line each must give, run against the program
 // itself. Every row must give the same line when a line end follows it.
@@ -65,4 +65,4 @@ inline std::vector<ResultLineCase> result_line_cases()
     };
 }
 
-}  // namespace fivesum::testing
+}  // namespace fivesum::test_support

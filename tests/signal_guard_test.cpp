@@ -3,12 +3,13 @@
 
 #include <gtest/gtest.h>
 
-#include <signal.h>
 #include <sys/select.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdint>
+#include <cstring>
 #include <ctime>
 #include <string>
 #include <vector>
@@ -104,7 +105,7 @@ extern "C" void handle_termination(int) {}
 // action and none blocked. The test program's own come back afterwards, once
 // anything a failing test left pending has been dropped by ignoring it: a
 // stop at its default action would stop the tests.
-class SignalGuardFromDefaults : public ::testing::Test {
+class SignalGuardFromDefaults : public testing::Test {
 protected:
     SignalGuardFromDefaults()
     {
@@ -171,7 +172,7 @@ void send_stop(const SignalGuard& signals, int stop)
 
 // With nothing blocked, as a shell starts a program, or with SIGCONT and
 // SIGUSR1 blocked by whoever started it.
-class SignalGuardInTheWait : public SignalGuardFromDefaults, public ::testing::WithParamInterface<bool> {};
+class SignalGuardInTheWait : public SignalGuardFromDefaults, public testing::WithParamInterface<bool> {};
 
 // Stops come in only in the wait, and each is told once; a continuing
 // without a stop is dropped by the system, leaving nothing to wake a wait;
@@ -203,7 +204,7 @@ TEST_P(SignalGuardInTheWait, LetsInStopsAndContinuingsAloneAndTellsEachOnce)
     EXPECT_EQ(sigismember(&pending, SIGUSR1), found_blocked ? 1 : 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(, SignalGuardInTheWait, ::testing::Bool(), [](const ::testing::TestParamInfo<bool>& info) {
+INSTANTIATE_TEST_SUITE_P(, SignalGuardInTheWait, testing::Bool(), [](const testing::TestParamInfo<bool>& info) {
     return info.param ? "WithSIGCONTAndSIGUSR1Blocked" : "WithNothingBlocked";
 });
 

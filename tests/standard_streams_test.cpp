@@ -9,19 +9,20 @@
 #include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
 #include <cerrno>
-#include <cstdint>
 #include <chrono>
-#include <filesystem>
-#include <fstream>
-#include <functional>
 #include <csignal>
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <iterator>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -30,8 +31,9 @@
 #include "descriptor_io-posix.h"
 #include "process_runner.h"
 #include "process_state.h"
+#include "shown.h"
 
-namespace fivesum::testing {
+namespace fivesum::test_support {
 namespace {
 
 using std::chrono::milliseconds;
@@ -73,8 +75,7 @@ TEST(SharedInput, WhoeverReadsNextStartsRightAfterTheBytesTheReadingsTook)
     };
     for (const Case& row : cases) {
         const Ended ended = run_then_cat(row.input);
-        const std::string shown = row.input.size() <= 40 ? row.input : std::to_string(row.input.size()) + " bytes";
-        EXPECT_EQ(ended.output, row.line + "\n" + row.rest) << "input: " << shown;
+        EXPECT_EQ(ended.output, row.line + "\n" + row.rest) << "input: " << testkit::shown(row.input);
         EXPECT_EQ(ended.error_output, "");
         EXPECT_TRUE(ended.exited_with_zero()) << "wait status " << ended.wait_status;
     }
@@ -605,4 +606,4 @@ TEST(SharedFile, ASharersWritesInPlaceStayWhereItPutsThem)
 }
 
 }  // namespace
-}  // namespace fivesum::testing
+}  // namespace fivesum::test_support

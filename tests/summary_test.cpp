@@ -9,6 +9,7 @@
 
 #include "byte_sources.h"
 #include "c_library_numbers.h"
+#include "readings.h"
 #include "result_line_cases.h"
 
 namespace fivesum {
@@ -21,7 +22,7 @@ constexpr float infinity = std::numeric_limits<float>::infinity();
 // program on the way. The rows that set the exponent's width are the line's.
 TEST(Summary, GivesEveryLineOfTheTableByTheCLibrarysReadingsAndPrinting)
 {
-    for (const testing::ResultLineCase& row : testing::result_line_cases()) {
+    for (const test_support::ResultLineCase& row : test_support::result_line_cases()) {
         if (row.exponent_digits == nullptr) {
             const Readings readings = testkit::read_with_strtof(testkit::bytes_of(row.input)).readings;
             EXPECT_EQ(testkit::printed_result_line(summarise(readings)), row.expected + "\n") << row.input;
@@ -50,10 +51,10 @@ TEST(Summary, IsRoundedAtEveryStepAsItsOwnType)
     for (const SummaryCase& row : cases) {
         const Summary summary = summarise(row.readings);
         EXPECT_EQ(std::bit_cast<std::uint32_t>(summary.mean), std::bit_cast<std::uint32_t>(row.expected.mean))
-            << "mean " << summary.mean << " of " << ::testing::PrintToString(row.readings);
+            << "mean " << summary.mean << " of " << testing::PrintToString(row.readings);
         EXPECT_EQ(std::bit_cast<std::uint32_t>(summary.half_width),
                   std::bit_cast<std::uint32_t>(row.expected.half_width))
-            << "half-width " << summary.half_width << " of " << ::testing::PrintToString(row.readings);
+            << "half-width " << summary.half_width << " of " << testing::PrintToString(row.readings);
     }
 }
 

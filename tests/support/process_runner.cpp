@@ -1,13 +1,29 @@
 #include "process_runner.h"
 #include "descriptor_io-posix.h"
+#include "process_state.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <sys/ioctl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <stdexcept>
 
-namespace fivesum::testing {
+namespace fivesum::test_support {
 namespace {
 
 // An unnamed file; closed on exec, so only the stream it is handed to keeps it.
@@ -97,7 +113,7 @@ namespace {
 
 // A test registered to start the program through a launcher this machine
 // lacks (qemu-user, say) is skipped, as a test of a missing tool is.
-class LauncherInstalled : public ::testing::Environment {
+class LauncherInstalled : public testing::Environment {
 public:
     void SetUp() override
     {
@@ -108,7 +124,7 @@ public:
     }
 };
 
-const ::testing::Environment* const launcher_installed = ::testing::AddGlobalTestEnvironment(new LauncherInstalled);
+const testing::Environment* const launcher_installed = testing::AddGlobalTestEnvironment(new LauncherInstalled);
 
 }  // namespace
 
@@ -167,20 +183,6 @@ bool Process::feed(std::string_view bytes)
     return fed;
 }
 
-bool Process::running_after(std::chrono::milliseconds time)
-{
-    const auto until = std::chrono::steady_clock::now() + time;
-    auto step = std::chrono::microseconds(100);
-    while (running()) {
-        if (std::chrono::steady_clock::now() >= until) {
-            return true;
-        }
-        std::this_thread::sleep_for(step);
-        step = std::min(step * 2, std::chrono::microseconds(10'000));
-    }
-    return false;
-}
-
 bool Process::running() const
 {
     siginfo_t info{};
@@ -194,7 +196,7 @@ Ended Process::wait(std::chrono::milliseconds limit)
     if (pid_ <= 0 || reaped_) {
         return ended;
     }
-    if (running_after(limit)) {
+    if (!eventually([this] { return !running(); }, limit)) {
         ADD_FAILURE() << "still running after " << limit.count() << " ms; killed";
         kill(pid_, SIGKILL);
     }
@@ -229,23 +231,29 @@ long Process::peak_resident_kib_now() const
     return -1;
 }
 
-std::string Process::screen_until(const std::function<bool(const std::string&)>& done, std::chrono::milliseconds limit)
+void read_until(int fd, std::string& text, const std::function<bool(const std::string&)>& done,
+                std::chrono::milliseconds limit)
 {
     const auto until = std::chrono::steady_clock::now() + limit;
-    while (!done(screen_)) {
+    while (!done(text)) {
         const auto left = std::chrono::ceil<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
-        pollfd ready{terminal_master_.get(), POLLIN, 0};
+        pollfd ready{fd, POLLIN, 0};
         const int polled = poll(&ready, 1, static_cast<int>(std::max<std::chrono::milliseconds::rep>(left.count(), 0)));
         if (polled < 0 && errno == EINTR) {
             continue;
         }
         char block[4096];
-        const ssize_t count = polled == 1 ? ::read(terminal_master_.get(), block, sizeof block) : 0;
+        const ssize_t count = polled == 1 ? ::read(fd, block, sizeof block) : 0;
         if (count <= 0) {
-            break;
+            return;
         }
-        screen_.append(block, static_cast<std::size_t>(count));
+        text.append(block, static_cast<std::size_t>(count));
     }
+}
+
+std::string Process::screen_until(const std::function<bool(const std::string&)>& done, std::chrono::milliseconds limit)
+{
+    read_until(terminal_master_.get(), screen_, done, limit);
     return screen_;
 }
 
@@ -411,6 +419,19 @@ void Process::open_sink(Output kind, int given, Descriptor& child, Descriptor& k
     }
 }
 
+std::string wait_status_text(int status)
+{
+    std::ostringstream text;
+    if (WIFEXITED(status)) {
+        text << "exit status " << WEXITSTATUS(status);
+    } else if (WIFSIGNALED(status)) {
+        text << "ended by " << strsignal(WTERMSIG(status));
+    } else {
+        text << "wait status " << status;
+    }
+    return text.str();
+}
+
 Ended run(const Launch& launch)
 {
     Process process(launch);
@@ -418,4 +439,4 @@ Ended run(const Launch& launch)
     return process.wait();
 }
 
-}  // namespace fivesum::testing
+}  // namespace fivesum::test_support

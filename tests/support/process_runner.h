@@ -23,35 +23,19 @@
 //         setrlimit(RLIMIT_FSIZE, &nothing);
 //     }});
 
-#include <gtest/gtest.h>
-
-#include <fcntl.h>
-#include <pty.h>
-#include <poll.h>
-#include <sys/ioctl.h>
-#include <sys/resource.h>
-#include <sys/stat.h>
+#include <sys/types.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <array>
-#include <cerrno>
 #include <chrono>
-#include <csignal>
-#include <cstdlib>
-#include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <functional>
-#include <stdexcept>
 #include <string>
 #include <string_view>
-#include <thread>
 #include <vector>
 
-namespace fivesum::testing {
+namespace fivesum::test_support {
 
 enum class Input {
     file,                      // a file holding `input_bytes`
@@ -114,6 +98,9 @@ struct Ended {
     bool exited_with_zero() const { return WIFEXITED(wait_status) && WEXITSTATUS(wait_status) == 0; }
 };
 
+// How a process ended, for a failure message: "exit status 1", "ended by Killed".
+std::string wait_status_text(int status);
+
 // A descriptor that closes itself.
 class Descriptor {
 public:
@@ -153,8 +140,6 @@ public:
     // The end of the input pipe, as the program will read it.
     void close_input() { input_.reset(); }
 
-    // False as soon as the program has ended; true if it still runs after `time`.
-    bool running_after(std::chrono::milliseconds time);
     bool running() const;
 
     // Waits for the end; a program still running after `limit` is killed, and
@@ -202,7 +187,12 @@ private:
     std::string screen_;
 };
 
+// Reads `fd` onto the end of `text` until `done` holds for it, `limit` has
+// passed or the descriptor has nothing more to give.
+void read_until(int fd, std::string& text, const std::function<bool(const std::string&)>& done,
+                std::chrono::milliseconds limit);
+
 // Starts the program, ends its input and waits for it.
 Ended run(const Launch& launch);
 
-}  // namespace fivesum::testing
+}  // namespace fivesum::test_support

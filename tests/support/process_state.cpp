@@ -6,12 +6,17 @@
 #include <sstream>
 #include <thread>
 
-namespace fivesum::testing {
+namespace fivesum::test_support {
+
+std::string contents_of(const std::string& name)
+{
+    std::ifstream file(name, std::ios::binary);
+    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+}
 
 std::string stat_field(pid_t pid, int number)
 {
-    std::ifstream stat_file("/proc/" + std::to_string(pid) + "/stat");
-    const std::string stat{std::istreambuf_iterator<char>(stat_file), std::istreambuf_iterator<char>()};
+    const std::string stat = contents_of("/proc/" + std::to_string(pid) + "/stat");
     const std::size_t name_end = stat.rfind(')');  // the name may hold spaces
     if (name_end == std::string::npos) {
         return "";
@@ -53,7 +58,7 @@ long processor_ticks(pid_t pid)
     return user.empty() || system.empty() ? -1 : std::stol(user) + std::stol(system);
 }
 
-bool eventually(const std::function<bool()>& holds, std::chrono::seconds ceiling)
+bool eventually(const std::function<bool()>& holds, std::chrono::milliseconds ceiling)
 {
     const auto until = std::chrono::steady_clock::now() + ceiling;
     auto step = std::chrono::microseconds(100);
@@ -77,4 +82,4 @@ pid_t stopped_in(const std::string& trace)
     return std::stoi(trace.substr(line, at - line));
 }
 
-}  // namespace fivesum::testing
+}  // namespace fivesum::test_support

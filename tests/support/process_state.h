@@ -1,8 +1,8 @@
 #pragma once
 
-// What a running process is doing, as Linux's /proc tells it, and a wait
-// until something holds: the tests wait for a state or an event, never for
-// a time.
+// What a running process is doing, as Linux's /proc or a file it writes
+// tells it, and a wait until something holds: the tests wait for a state or
+// an event, never for a time.
 
 #include <sys/types.h>
 
@@ -11,7 +11,10 @@
 #include <string>
 #include <string_view>
 
-namespace fivesum::testing {
+namespace fivesum::test_support {
+
+// The whole of a file, read as it stands now; empty where there is none.
+std::string contents_of(const std::string& name);
 
 // The field `number` of /proc/PID/stat, counted from 1 as proc(5) does;
 // empty once the process has gone.
@@ -31,9 +34,9 @@ long processor_ticks(pid_t pid);
 
 // Looks, less and less often, until `holds` does; false if it never did
 // within the ceiling, which is there only for a hang.
-bool eventually(const std::function<bool()>& holds, std::chrono::seconds ceiling = std::chrono::minutes(2));
+bool eventually(const std::function<bool()>& holds, std::chrono::milliseconds ceiling = std::chrono::minutes(2));
 
 // The process that a trace of strace -f shows stopped by SIGSTOP; 0 while none is.
 pid_t stopped_in(const std::string& trace);
 
-}  // namespace fivesum::testing
+}  // namespace fivesum::test_support

@@ -1,10 +1,15 @@
 #include "shell_session.h"
 
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 
-namespace fivesum::testing {
+namespace fivesum::test_support {
 namespace {
 
 // The launcher's words, for the shell to split.
@@ -145,4 +150,4 @@ std::optional<std::size_t> ShellSession::await(const std::function<std::optional
     return start;
 }
 
-}  // namespace fivesum::testing
+}  // namespace fivesum::test_support

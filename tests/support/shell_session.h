@@ -9,7 +9,7 @@
 
 #include "process_runner.h"
 
-namespace fivesum::testing {
+namespace fivesum::test_support {
 
 // An interactive shell on a terminal of its own, the program one of its jobs:
 // only so is the program's process group one that a stop signal stops. The
@@ -78,4 +78,4 @@ private:
     std::size_t seen_ = 0;
 };
 
-}  // namespace fivesum::testing
+}  // namespace fivesum::test_support

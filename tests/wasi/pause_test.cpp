@@ -6,11 +6,12 @@
 
 #include <termios.h>
 
+#include <chrono>
 #include <string>
 
 #include "process_runner.h"
 
-namespace fivesum::testing {
+namespace fivesum::test_support {
 namespace {
 
 TEST(WasiPause, AtATerminalTheRunEndsAfterTheLineWithNoKeyPressed)
@@ -32,4 +33,4 @@ TEST(WasiPause, AtATerminalTheRunEndsAfterTheLineWithNoKeyPressed)
 }
 
 }  // namespace
-}  // namespace fivesum::testing
+}  // namespace fivesum::test_support

@@ -20,8 +20,8 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdio>
-#include <cwchar>
 #include <string>
 #include <vector>
 

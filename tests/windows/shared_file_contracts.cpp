@@ -7,8 +7,8 @@
 #include <cstring>
 
 #include <fcntl.h>
+#include <io.h>
 
-#include "handles-win32.h"
 #include "shared_file.h"
 
 namespace {

@@ -22,9 +22,7 @@
 #include <sstream>
 #include <string>
 #include <string_view>
-#include <thread>
 #include <tuple>
-#include <utility>
 #include <vector>
 
 #include "process_runner.h"
@@ -76,10 +74,17 @@ std::vector<std::string> child_environment(const char* exponent_digits)
     return environment;
 }
 
-using fivesum::testing::Ended;
-using fivesum::testing::Input;
-using fivesum::testing::Output;
-using fivesum::testing::Process;
+using fivesum::test_support::contents_of;
+using fivesum::test_support::Ended;
+using fivesum::test_support::eventually;
+using fivesum::test_support::Input;
+using fivesum::test_support::Output;
+using fivesum::test_support::Process;
+using fivesum::test_support::result_line_cases;
+using fivesum::test_support::ResultLineCase;
+using fivesum::test_support::stopped_in;
+using fivesum::test_support::strace_for_the_program;
+using fivesum::test_support::wait_status_text;
 
 int exit_status(const Ended& ended)
 {
@@ -90,13 +95,8 @@ int exit_status(const Ended& ended)
 // failure that Wine itself caused shows nowhere else.
 std::string how_it_ended(const Ended& ended)
 {
-    std::string told = "wait status " + std::to_string(ended.wait_status);
-    if (WIFEXITED(ended.wait_status)) {
-        told += " (exit status " + std::to_string(WEXITSTATUS(ended.wait_status)) + ")";
-    } else if (WIFSIGNALED(ended.wait_status)) {
-        told += " (killed by signal " + std::to_string(WTERMSIG(ended.wait_status)) + ")";
-    }
-    return told + ", standard output \"" + ended.output + "\", standard error \"" + ended.error_output + "\"";
+    return wait_status_text(ended.wait_status) + ", standard output \"" + ended.output + "\", standard error \""
+        + ended.error_output + "\"";
 }
 
 // Now and then Wine cannot start a process at all: the fixed address of the
@@ -132,7 +132,7 @@ Ended run(const std::vector<std::string>& launcher, const std::vector<std::strin
     }
 }
 
-Ended run_under_wine(const fivesum::testing::ResultLineCase& row, const std::string& input, Input kind)
+Ended run_under_wine(const ResultLineCase& row, const std::string& input, Input kind)
 {
     return run({WINE_PROGRAM}, {FIVESUM_EXE}, input, kind, row.exponent_digits);
 }
@@ -157,13 +157,6 @@ TEST(WinePrefix, Starts)
     EXPECT_EQ(exit_status(ended), 0) << how_it_ended(ended);
 }
 
-// The text of a file, whole.
-std::string contents_of(const std::string& name)
-{
-    std::ifstream file(name, std::ios::binary);
-    return {std::istreambuf_iterator<char>(file), {}};
-}
-
 // Everything after the result line is compared with this text, so it must
 // be something: a pause that printed nothing would hide a missing one.
 TEST(WineCommandInterpreter, PauseSaysSomethingAndSucceeds)
@@ -175,12 +168,12 @@ TEST(WineCommandInterpreter, PauseSaysSomethingAndSucceeds)
 
 using WineRun = std::tuple<std::size_t, bool, Input>;  // row, line end appended, how input arrives
 
-class WineResultLine : public ::testing::TestWithParam<WineRun> {};
+class WineResultLine : public testing::TestWithParam<WineRun> {};
 
 TEST_P(WineResultLine, IsAllTheOutputAndExitsZero)
 {
     const auto [index, line_end_appended, kind] = GetParam();
-    const fivesum::testing::ResultLineCase row = fivesum::testing::result_line_cases().at(index);
+    const ResultLineCase row = result_line_cases().at(index);
     const std::string input = line_end_appended ? row.input + "\n" : row.input;
     const Ended ended = run_under_wine(row, input, kind);
     EXPECT_EQ(ended.output, row.expected + "\r\n") << how_it_ended(ended);
@@ -235,7 +228,7 @@ TEST(WinePipeInPieces, EachReadCountsAndTheOutputFileIsWritten)
                      .launcher = {WINE_PROGRAM},
                      .environment = child_environment(nullptr),
                      .input = Input::closed,
-                     .output = fivesum::testing::Output::file,
+                     .output = Output::file,
                      .output_file = output_fd,
                      .before_exec = [&ends] { dup2(ends[0], STDIN_FILENO); }});
     close(ends[0]);
@@ -243,9 +236,8 @@ TEST(WinePipeInPieces, EachReadCountsAndTheOutputFileIsWritten)
     std::signal(SIGPIPE, SIG_IGN);  // a program that ends early must fail the test, not kill it
     for (const std::string_view piece : {"1", " 2 3 4 5"}) {
         int waiting = 0;
-        EXPECT_TRUE(fivesum::testing::eventually([&] {
-            return ioctl(ends[1], FIONREAD, &waiting) == 0 && waiting == 0;
-        })) << "the program has not read what the pipe holds";
+        EXPECT_TRUE(eventually([&] { return ioctl(ends[1], FIONREAD, &waiting) == 0 && waiting == 0; }))
+            << "the program has not read what the pipe holds";
         EXPECT_EQ(write(ends[1], piece.data(), piece.size()), std::ssize(piece));
     }
     close(ends[1]);
@@ -272,7 +264,7 @@ void PrintTo(const SharedForm& form, std::ostream* out)
     *out << form.redirections;
 }
 
-class WineSharedFile : public ::testing::TestWithParam<SharedForm> {};
+class WineSharedFile : public testing::TestWithParam<SharedForm> {};
 
 TEST_P(WineSharedFile, TheLineGoesAfterAllThatIsLeftForTheNextReader)
 {
@@ -300,8 +292,7 @@ TEST_P(WineSharedFile, TheLineGoesAfterAllThatIsLeftForTheNextReader)
             (std::filesystem::temp_directory_path() / ("fivesum_wine_" + std::to_string(getpid()))).string();
         const Ended ended = run({}, {"/bin/sh", "-c", runs + form, WINE_PROGRAM, FIVESUM_EXE, name}, row.contents,
                                 Input::file, nullptr);
-        std::ifstream file(name, std::ios::binary);
-        const std::string contents{std::istreambuf_iterator<char>(file), {}};
+        const std::string contents = contents_of(name);
         unlink(name.c_str());
         EXPECT_EQ(contents, row.contents + row.appended)
             << shown << ": " << how_it_ended(ended) << "; the pause alone: " << how_it_ended(pause_alone());
@@ -312,12 +303,12 @@ TEST_P(WineSharedFile, TheLineGoesAfterAllThatIsLeftForTheNextReader)
 }
 
 INSTANTIATE_TEST_SUITE_P(Forms, WineSharedFile,
-                         ::testing::Values(SharedForm{"one_offset", "<> \"$2\" >&0"},
-                                           SharedForm{"two_offsets", "< \"$2\" 1<> \"$2\""},
-                                           SharedForm{"appending", "< \"$2\" >> \"$2\""}),
-                         [](const ::testing::TestParamInfo<SharedForm>& info) { return info.param.name; });
+                         testing::Values(SharedForm{"one_offset", "<> \"$2\" >&0"},
+                                         SharedForm{"two_offsets", "< \"$2\" 1<> \"$2\""},
+                                         SharedForm{"appending", "< \"$2\" >> \"$2\""}),
+                         [](const testing::TestParamInfo<SharedForm>& info) { return info.param.name; });
 
-// The name by which a Windows program finds a file of the test's: Wine's
+// The name by which a Windows program finds a file of this machine: Wine's
 // drive Z: is the root.
 std::string windows_name(std::string name)
 {
@@ -348,7 +339,7 @@ std::string records(unsigned long first, unsigned long last)
 // stop keeps the test clear of that.)
 TEST(WineSharedFile, WhatAnotherProgramAppendsMeanwhileStays)
 {
-    const std::string strace = fivesum::testing::strace_for_the_program();
+    const std::string strace = strace_for_the_program();
     if (strace.empty()) {
         GTEST_SKIP() << "needs strace";
     }
@@ -365,17 +356,15 @@ TEST(WineSharedFile, WhatAnotherProgramAppendsMeanwhileStays)
          .environment = child_environment(nullptr),
          .input = Input::pipe});
     pid_t stopped = 0;
-    EXPECT_TRUE(fivesum::testing::eventually([&] {
-        return (stopped = fivesum::testing::stopped_in(contents_of(trace))) != 0 || !process.running();
-    })) << "never stopped; the trace:\n"
+    EXPECT_TRUE(eventually([&] { return (stopped = stopped_in(contents_of(trace))) != 0 || !process.running(); }))
+        << "never stopped; the trace:\n"
         << contents_of(trace);
     Process appender({.command = {APPENDER_EXE, windows_name(name)},
                       .launcher = {WINE_PROGRAM},
                       .environment = child_environment(nullptr),
                       .input = Input::pipe});
-    EXPECT_TRUE(fivesum::testing::eventually([&] {
-        return !appender.running() || std::filesystem::file_size(name) > readings.size();
-    })) << "the appender never appended";
+    EXPECT_TRUE(eventually([&] { return !appender.running() || std::filesystem::file_size(name) > readings.size(); }))
+        << "the appender never appended";
     appender.close_input();
     const Ended appended = appender.wait();
     if (stopped != 0) {
@@ -440,19 +429,11 @@ std::vector<ReadMeCommand> read_me_commands()
     return commands;
 }
 
-// What a Windows path names on this machine: Wine's drive Z: is the root.
-std::string windows_path(const std::string& path)
-{
-    std::string named = "Z:" + path;
-    std::replace(named.begin(), named.end(), '/', '\\');
-    return named;
-}
-
 // fivesum.exe as a command line names it.
 std::string quoted_program()
 {
     std::string command = "\"";
-    command += windows_path(FIVESUM_EXE);
+    command += windows_name(FIVESUM_EXE);
     return command + "\"";
 }
 
@@ -605,10 +586,8 @@ TEST(WineSharedInput, APipeHeldOpenIsNotWaitedOnAndKeepsItsNextByte)
                      .environment = child_environment(nullptr),
                      .input = Input::pipe});
     process.feed("1 2 3 4 5\n");
-    const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(1);
-    while (process.output_so_far().find("ended") == std::string::npos && std::chrono::steady_clock::now() < until) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
+    eventually([&process] { return process.output_so_far().find("ended") != std::string::npos; },
+               std::chrono::minutes(1));
     EXPECT_EQ(process.output_so_far(), "3+,-4.39557\r\nended\n") << "the pipe held open";
     process.feed("Q");
     process.close_input();
@@ -691,14 +670,14 @@ TEST(WineReadMe, EachCommandShowsTheLinesShown)
 
 std::vector<std::size_t> row_indices()
 {
-    std::vector<std::size_t> indices(fivesum::testing::result_line_cases().size());
+    std::vector<std::size_t> indices(result_line_cases().size());
     for (std::size_t i = 0; i < indices.size(); ++i) {
         indices[i] = i;
     }
     return indices;
 }
 
-std::string run_name(const ::testing::TestParamInfo<WineRun>& info)
+std::string run_name(const testing::TestParamInfo<WineRun>& info)
 {
     const auto [index, line_end_appended, kind] = info.param;
     char number[16];
@@ -708,8 +687,8 @@ std::string run_name(const ::testing::TestParamInfo<WineRun>& info)
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, WineResultLine,
-                         ::testing::Combine(::testing::ValuesIn(row_indices()), ::testing::Bool(),
-                                            ::testing::Values(Input::pipe, Input::file)),
+                         testing::Combine(testing::ValuesIn(row_indices()), testing::Bool(),
+                                          testing::Values(Input::pipe, Input::file)),
                          run_name);
 
 }  // namespace
