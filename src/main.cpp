@@ -9,7 +9,7 @@
 int main()
 {
     fivesum::console::StandardInput standard_input;
-    static std::array<unsigned char, fivesum::console::input_block_bytes> block;  // too big for a small stack
+    static std::array<unsigned char, fivesum::input_block_bytes> block;  // too big for a small stack
     fivesum::ByteStream stream(standard_input, block);
     fivesum::ReadingInput input(stream);
     const fivesum::Readings readings = fivesum::read_readings(input);

@@ -1,4 +1,4 @@
-#include "byte_runs.h"
+#include "instruction_sets.h"
 
 #include <gtest/gtest.h>
 

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "byte_sources.h"
-#include "console.h"
+#include "byte_stream.h"
 #include "c_library_numbers.h"
 #include "long_readings.h"
 #include "number_writer.h"
@@ -60,8 +60,8 @@ std::string line_from_memory(std::string_view input)
 
 TEST(HostileInput, NumbersInRandomSpellingsReadAsTheCLibraryReadsThem)
 {
-    testkit::SpellingMaker maker(20261220, console::input_block_bytes);
-    std::vector<unsigned char> block(console::input_block_bytes);
+    testkit::SpellingMaker maker(20261220, input_block_bytes);
+    std::vector<unsigned char> block(input_block_bytes);
     constexpr std::size_t inputs = 4000;
     int failures = 0;
     std::size_t run_as_a_process = 0;

@@ -1,7 +1,6 @@
 #include "byte_runs.h"
 #include "byte_sources.h"
 #include "byte_stream.h"
-#include "console.h"
 #include "program_readings.h"
 #include "readings.h"
 #include "readings_outcome.h"
@@ -212,7 +211,7 @@ TEST(ReadingInput, EndsEachRunWhereverItEndsInAScanningBlock)
 
 TEST(ReadingInput, EndsEachRunAroundTheEdgeOfAReadBlock)
 {
-    std::vector<unsigned char> buffer(console::input_block_bytes);
+    std::vector<unsigned char> buffer(input_block_bytes);
     for (const RunShape& shape : run_shapes()) {
         // The run ends a scanning block before the edge, just before it, on
         // it, just after it, and about a scanning block into the next read.
@@ -220,9 +219,9 @@ TEST(ReadingInput, EndsEachRunAroundTheEdgeOfAReadBlock)
         for (const std::ptrdiff_t past_edge :
              std::initializer_list<std::ptrdiff_t>{-block, -2, -1, 0, 1, 2, block - 1, block, block + 1}) {
             const auto length = static_cast<std::size_t>(
-                static_cast<std::ptrdiff_t>(console::input_block_bytes - shape.before.size()) + past_edge);
+                static_cast<std::ptrdiff_t>(input_block_bytes - shape.before.size()) + past_edge);
             const std::string input = shape.input(length);
-            TrickleSource source(input, console::input_block_bytes);
+            TrickleSource source(input, input_block_bytes);
             ByteStream stream(source, buffer);
             EXPECT_EQ(read_from(stream), (ReadingsOutcome{shape.expected, false}))
                 << shown(input) << ", run ending " << past_edge << " bytes past the edge";

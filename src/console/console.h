@@ -9,15 +9,13 @@
 // Everything that differs between Windows, POSIX systems and WASI lives
 // behind these few functions, one file per platform and job, which the build
 // chooses: the standard streams (standard_streams-win32.cpp,
-// standard_streams-posix.cpp) over the rule for the file they share
-// (shared_file.cpp); the pause (pause-win32.cpp, pause-wasi.cpp, and
-// pause-posix.cpp, which keeps the terminal's mode in terminal_mode-posix.cpp
-// and its signals in signal_guard-posix.cpp).
+// standard_streams-posix.cpp), standard output written by the rule for the
+// file they may share (shared_file.cpp) with the write signals held off
+// (write_signals-posix.cpp, write_signals-none.cpp); the pause
+// (pause-win32.cpp, pause-wasi.cpp, and pause-posix.cpp, which keeps the
+// terminal's mode in terminal_mode-posix.cpp and its signals in
+// signal_guard-posix.cpp).
 namespace fivesum::console {
-
-// The program reads standard input this much at a time, as much as cat does,
-// so that a giant reading takes no more reads than cat takes to copy it.
-inline constexpr std::size_t input_block_bytes = 128 * 1024;
 
 // Standard input as it arrives: a read returns what is there rather than
 // waiting for a full block, and waits, as on a blocking one, on a descriptor

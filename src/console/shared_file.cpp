@@ -1,4 +1,8 @@
+// Standard output's write, by the rule for the file the standard streams
+// may share (shared_file.h), over each platform's calls.
+#include "console.h"
 #include "shared_file.h"
+#include "write_signals.h"
 
 #include <array>
 
@@ -34,9 +38,12 @@ bool ends_a_line(long long end)
     return end == 0 || (read_input_at(end - 1, last) == 1 && last[0] == '\n');
 }
 
-}  // namespace
-
-void at_end_of_input_file(const std::function<bool(std::string_view line_end)>& write)
+// Writes `text` at the end of the input's own file, after a line end if the
+// file lacks one there. The input then goes back where the readings left it,
+// unless only white space was left from there and something was written:
+// then it moves past that, so that whoever reads on takes from the file what
+// it would have taken without it, nothing.
+void append_to_input_file(std::string_view text)
 {
     // Written where the output stands, at the input's own offset or before
     // it, the text could cover bytes left for whoever reads next: without
@@ -47,7 +54,7 @@ void at_end_of_input_file(const std::function<bool(std::string_view line_end)>& 
         return;
     }
     const bool nothing_left = only_white_space_from(left_at);
-    const bool written = write(ends_a_line(end) ? "" : "\n");
+    const bool written = append_out(ends_a_line(end) ? "" : "\n", text);
     // If this seek fails, the input is left at the end: what was left unread
     // is then skipped by whoever reads on, but never covered.
     if (nothing_left && written) {
@@ -57,14 +64,17 @@ void at_end_of_input_file(const std::function<bool(std::string_view line_end)>& 
     }
 }
 
-void write_by_place(std::string_view text)
+}  // namespace
+
+void write_standard_output(std::string_view text)
 {
+    const WriteSignalsIgnored ignored;
     switch (output_place()) {
     case OutputPlace::elsewhere:
         write_out(text);  // where the output stands, as any program writes
         break;
     case OutputPlace::input_file:
-        at_end_of_input_file([text](std::string_view line_end) { return append_out(line_end, text); });
+        append_to_input_file(text);
         break;
     case OutputPlace::unknown:
         break;  // it might be the input's file, and cover readings left unread

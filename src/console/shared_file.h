@@ -1,6 +1,5 @@
 #pragma once
 
-#include <functional>
 #include <span>
 #include <string_view>
 
@@ -31,19 +30,5 @@ void input_past_written();
 // anything was written there.
 void write_out(std::string_view text);
 bool append_out(std::string_view line_end, std::string_view text);
-
-// Runs `write`, given the line end it must write first ("" or "\n"), at the
-// end of the input's own file; it says whether it wrote anything. The input
-// then goes back where the readings left it, unless only white space was
-// left from there and something was written: then it moves past that, so
-// that whoever reads on takes from the file what it would have taken without
-// it, nothing. Where the offsets cannot be told, `write` does not run, as it
-// could cover readings left unread.
-void at_end_of_input_file(const std::function<bool(std::string_view line_end)>& write);
-
-// Writes `text` by the rule: where the output stands when it is not the
-// input's file, at the end of that file when it is, and nowhere when it
-// cannot be told.
-void write_by_place(std::string_view text);
 
 }  // namespace fivesum::console

@@ -1,7 +1,6 @@
 #include "console.h"
 #include "descriptor_io-posix.h"
 #include "shared_file.h"
-#include "write_signals.h"
 
 #include <cerrno>
 #include <span>
@@ -117,11 +116,6 @@ bool append_out(std::string_view line_end, std::string_view text)
     std::string line(line_end);
     line += text;
     return append(line);
-}
-
-void write_standard_output(std::string_view text)
-{
-    without_write_signals([text] { write_by_place(text); });
 }
 
 }  // namespace fivesum::console

@@ -119,9 +119,4 @@ bool append_out(std::string_view line_end, std::string_view text)
     return written != 0;
 }
 
-void write_standard_output(std::string_view text)
-{
-    write_by_place(text);
-}
-
 }  // namespace fivesum::console

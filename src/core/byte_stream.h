@@ -5,6 +5,10 @@
 
 namespace fivesum {
 
+// The program reads standard input this much at a time, as much as cat does,
+// so that a giant reading takes no more reads than cat takes to copy it.
+inline constexpr std::size_t input_block_bytes = 128 * 1024;
+
 // Where a ByteStream gets more bytes: fills part of the buffer and returns how
 // many bytes it wrote, 0 at the end of the input.
 class ByteSource {

@@ -2,12 +2,9 @@
 
 #include <array>
 
-#include "byte_runs.h"
+#include "instruction_sets.h"
 
 namespace fivesum {
-
-extern const Scanners avx2_scanners;
-
 namespace {
 
 // The processor has AVX2 and the system saves its registers: CPUID says so,

@@ -2,6 +2,7 @@
 // operations that take their bytes straight from memory.
 #include <immintrin.h>
 
+#include "instruction_sets.h"
 #include "scanners.h"
 
 namespace fivesum {

@@ -1,4 +1,5 @@
 // The scanners compiled for any processor of the target.
+#include "instruction_sets.h"
 #include "scanners.h"
 
 namespace fivesum {

@@ -8,6 +8,11 @@
 // offers. Everything here has internal linkage and calls nothing from a
 // library, so that each compilation keeps its own copy: the linker must not
 // swap a copy built for one processor into another's place.
+//
+// Runs are measured a block at a time with no branch inside the block: each
+// byte gets a distance from its class, folded together with max, which
+// compilers turn into vector code. Only the block where the run ends is then
+// gone through byte by byte.
 
 namespace fivesum {
 namespace {

@@ -1,5 +1,8 @@
+#include "instruction_sets.h"
+
 #include "byte_runs.h"
 
+// The choice among the sets, shared by every processor family.
 namespace fivesum {
 
 const Scanners& scanners_for(std::size_t size)
@@ -8,12 +11,13 @@ const Scanners& scanners_for(std::size_t size)
         return portable_scanners;
     }
     static const Scanners* const fastest = [] {
-        for (const InstructionSet& set : instruction_sets()) {
+        const std::span<const InstructionSet> sets = instruction_sets();
+        for (const InstructionSet& set : sets.first(sets.size() - 1)) {
             if (set.usable()) {
                 return set.scanners;
             }
         }
-        return &portable_scanners;
+        return sets.back().scanners;  // runs on any processor
     }();
     return *fastest;
 }

@@ -1,6 +1,6 @@
 #include <array>
 
-#include "byte_runs.h"
+#include "instruction_sets.h"
 
 namespace fivesum {
 namespace {
