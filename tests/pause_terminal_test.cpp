@@ -258,11 +258,19 @@ TEST_P(PauseAtATerminalNotItsOwn, EndsAtOnceAndLeavesItAlone)
     EXPECT_TRUE(ended.exited_with_zero()) << wait_status_text(ended.wait_status);
     EXPECT_TRUE(settings_as_before(paused));
     EXPECT_EQ(left_for_the_next_reader(paused), "z\n");
-    // The line, then only the echo of the line end just typed.
+    // The line, then only the echo of the line end just typed. The echo of
+    // the `z` typed ahead comes before the line or after it, as the terminal
+    // gets to it.
+    const auto without_typed_ahead = [](std::string shown) {
+        if (const std::size_t at = shown.rfind('z'); at != std::string::npos) {
+            shown.erase(at, 1);
+        }
+        return shown;
+    };
     const std::string screen_end = line_shown + "\r\n";
-    const std::string screen =
-        paused.screen_until([&screen_end](const std::string& shown) { return shown.ends_with(screen_end); }, ample);
-    EXPECT_TRUE(screen.ends_with(screen_end)) << screen;
+    const std::string screen = paused.screen_until(
+        [&](const std::string& shown) { return without_typed_ahead(shown).ends_with(screen_end); }, ample);
+    EXPECT_TRUE(without_typed_ahead(screen).ends_with(screen_end)) << screen;
     if (controlling_another) {
         close(other);
         close(other_master);
