@@ -84,16 +84,22 @@ private:
 };
 
 std::atomic<bool> interrupted{false};
+std::atomic<bool> console_put_back{false};
 
-// Ctrl-C or Ctrl-Break at the pause ends the interpreter; the program
-// notes it and waits, so as to put the console back before it ends.
+// Ctrl-C or Ctrl-Break at the pause ends the interpreter; the program notes
+// it, so as to put the console back before it ends. The system delivers the
+// event to each process on its own thread, so it may come only once the
+// interpreter has gone: then, or later, it ends the run here.
 BOOL WINAPI note_interrupt(DWORD event)
 {
-    if (event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT) {
-        interrupted = true;
-        return TRUE;
+    if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT) {
+        return FALSE;
     }
-    return FALSE;
+    interrupted = true;
+    if (console_put_back) {
+        ExitProcess(STATUS_CONTROL_C_EXIT);
+    }
+    return TRUE;
 }
 
 void run_pause()
@@ -117,16 +123,18 @@ void run_pause()
         const HANDLE console = open_device(L"CONOUT$");
         prompt_sink.emplace(1, console != INVALID_HANDLE_VALUE ? console : open_device(L"NUL"));
     }
-    SetConsoleCtrlHandler(note_interrupt, TRUE);
     std::system("pause");
-    SetConsoleCtrlHandler(note_interrupt, FALSE);
 }
 
 }  // namespace
 
 void pause()
 {
+    // Kept for the rest of the run: left to the default action, an
+    // interrupt that comes late would end the run with the console unmended.
+    SetConsoleCtrlHandler(note_interrupt, TRUE);
     run_pause();
+    console_put_back = true;
     // Ended as Windows ends a console program that Ctrl-C interrupts.
     if (interrupted) {
         ExitProcess(STATUS_CONTROL_C_EXIT);
