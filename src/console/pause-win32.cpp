@@ -1,7 +1,6 @@
 #include "console.h"
 #include "handles-win32.h"
 
-#include <atomic>
 #include <cstdint>
 #include <cstdlib>
 #include <optional>
@@ -83,23 +82,14 @@ private:
     int saved_;
 };
 
-std::atomic<bool> interrupted{false};
-std::atomic<bool> console_put_back{false};
-
-// Ctrl-C or Ctrl-Break at the pause ends the interpreter; the program notes
-// it, so as to put the console back before it ends. The system delivers the
-// event to each process on its own thread, so it may come only once the
-// interpreter has gone: then, or later, it ends the run here.
-BOOL WINAPI note_interrupt(DWORD event)
+// Ctrl-C or Ctrl-Break at the pause ends the interpreter, and with it the
+// pause; the program goes on to put the console back and end as after any
+// pause. The system delivers the event to each process on a thread of its
+// own, so it may come only once the interpreter has gone: left to the
+// default action then, it would end the run with the console unmended.
+BOOL WINAPI outlast_interrupt(DWORD event)
 {
-    if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT) {
-        return FALSE;
-    }
-    interrupted = true;
-    if (console_put_back) {
-        ExitProcess(STATUS_CONTROL_C_EXIT);
-    }
-    return TRUE;
+    return event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT ? TRUE : FALSE;
 }
 
 void run_pause()
@@ -130,15 +120,9 @@ void run_pause()
 
 void pause()
 {
-    // Kept for the rest of the run: left to the default action, an
-    // interrupt that comes late would end the run with the console unmended.
-    SetConsoleCtrlHandler(note_interrupt, TRUE);
+    // Kept for the rest of the run, which ends right after the pause.
+    SetConsoleCtrlHandler(outlast_interrupt, TRUE);
     run_pause();
-    console_put_back = true;
-    // Ended as Windows ends a console program that Ctrl-C interrupts.
-    if (interrupted) {
-        ExitProcess(STATUS_CONTROL_C_EXIT);
-    }
 }
 
 }  // namespace fivesum::console

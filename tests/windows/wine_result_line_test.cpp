@@ -530,11 +530,11 @@ TEST(WineConsole, ThePauseWaitsForAKeyAndLeavesTheConsoleAsFound)
         {"space", typed, "0x0"},
         {"enter", typed, "0x0"},
         {"esc", typed, "0x0"},
-        {"ctrl-c", typed, "0x0"},               // a key to the pause, which takes the console out of processed input
-        {"shift,x", typed, "0x0"},              // Shift alone is no key
-        {"output-mode,x", typed, "0x0"},        // changed meanwhile, as by another program
-        {"x", typed + "typed ahead", "0x0"},    // dropped before the pause, not its key
-        {"ctrl-c-event", typed, "0xc000013a"},  // as Windows ends a program Ctrl-C interrupts
+        {"ctrl-c", typed, "0x0"},             // a key to the pause, which takes the console out of processed input
+        {"shift,x", typed, "0x0"},            // Shift alone is no key
+        {"output-mode,x", typed, "0x0"},      // changed meanwhile, as by another program
+        {"x", typed + "typed ahead", "0x0"},  // dropped before the pause, not its key
+        {"ctrl-c-event", typed, "0x0"},       // the interpreter ended by it, the run goes on
     };
     for (const Row& row : rows) {
         const std::string name = std::string(row.keys) + " after \"" + row.text + "\"";
